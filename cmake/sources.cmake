@@ -1,0 +1,88 @@
+# Targets of the plug-in. Every source of the plug-in is compiled once into tamarind_objects;
+# the shared library and the static library that the tests link are both made from them.
+
+set(TAMARIND_SUPPORT_SOURCES
+  src/support/memory.cpp
+  src/support/text_number.cpp
+)
+
+set(TAMARIND_PLATFORM_SOURCES
+  src/platform/posix/modules.cpp
+  src/platform/posix/profile.cpp
+  src/platform/posix/files.cpp
+  src/platform/posix/global_memory.cpp
+  src/platform/posix/user_interface.cpp
+  src/platform/posix/dialog_runtime.cpp
+  src/platform/posix/ui_script.cpp
+  src/platform/posix/terminal_front_end.cpp
+  src/platform/posix/text.cpp
+  src/platform/posix/wsprintf.cpp
+)
+
+set(TAMARIND_RESOURCE_SOURCES
+  src/resources/builtin_resources.cpp
+  src/resources/resource_lookup.cpp
+)
+
+set(TAMARIND_PLUGIN_SOURCES
+  src/plugin/plugin_state.cpp
+  src/plugin/result_codes.cpp
+  src/plugin/resource_module.cpp
+  src/plugin/frame_exports.cpp
+)
+
+set(TAMARIND_ODBC_SOURCES
+  src/odbc/statement_holder.cpp
+)
+
+add_library(tamarind_objects OBJECT
+  ${TAMARIND_SUPPORT_SOURCES}
+  ${TAMARIND_PLATFORM_SOURCES}
+  ${TAMARIND_RESOURCE_SOURCES}
+  ${TAMARIND_PLUGIN_SOURCES}
+  ${TAMARIND_ODBC_SOURCES}
+)
+target_include_directories(tamarind_objects PUBLIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/include
+  ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_link_libraries(tamarind_objects PUBLIC ODBC::ODBC ${CMAKE_DL_LIBS})
+set_target_properties(tamarind_objects PROPERTIES
+  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
+# The plug-in. Only the names in the export list leave the library.
+set(TAMARIND_EXPORT_MAP ${CMAKE_CURRENT_SOURCE_DIR}/src/plugin/exports.map)
+add_library(tamarind_odbc SHARED
+  src/plugin/entry_point_posix.cpp
+  $<TARGET_OBJECTS:tamarind_objects>)
+target_link_libraries(tamarind_odbc PRIVATE tamarind_objects)
+set_target_properties(tamarind_odbc PROPERTIES
+  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+  LINK_DEPENDS ${TAMARIND_EXPORT_MAP})
+target_link_options(tamarind_odbc PRIVATE
+  -Wl,--version-script=${TAMARIND_EXPORT_MAP} -Wl,--no-undefined)
+
+# The same code as a static library, for tests that call internal operations directly.
+add_library(tamarind_core STATIC $<TARGET_OBJECTS:tamarind_objects>)
+target_link_libraries(tamarind_core PUBLIC tamarind_objects)
+
+# Language resource modules: QRX4OD<LL>.dll, built from the plug-in's own resource sources.
+# The English one lies next to the plug-in and carries the built-in texts.
+function(tamarind_language_module name version strings_file)
+  add_library(${name} MODULE src/resources/language_module.cpp)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_compile_definitions(${name} PRIVATE
+    TAMARIND_RESOURCE_VERSION=${version}
+    TAMARIND_STRINGS_FILE="${strings_file}")
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".dll" OUTPUT_NAME ${name}
+    CXX_VISIBILITY_PRESET hidden)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+endfunction()
+tamarind_language_module(QRX4ODEN 0x03000000 "resources/strings.inc")
+
+# The reference host: loads the plug-in by file name, like the real host does.
+add_executable(tamarind-host
+  tools/host/main.cpp
+  tools/host/plugin_library.cpp
+  tools/host/info_command.cpp)
+target_include_directories(tamarind-host PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+target_link_libraries(tamarind-host PRIVATE ${CMAKE_DL_LIBS})
