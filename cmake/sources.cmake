@@ -68,12 +68,17 @@ target_link_libraries(tamarind_core PUBLIC tamarind_objects)
 # Language resource modules: QRX4OD<LL>.dll, built from the plug-in's own resource sources.
 # The English one lies next to the plug-in and carries the built-in texts.
 function(tamarind_language_module name version strings_file)
-  add_library(${name} MODULE src/resources/language_module.cpp)
-  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  tamarind_language_module_for_tests(${name} ${version} ${strings_file})
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
+endfunction()
+# Tests build further modules under other target names; their files are named by the test.
+function(tamarind_language_module_for_tests name version strings_file)
+  add_library(${name} MODULE ${PROJECT_SOURCE_DIR}/src/resources/language_module.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_compile_definitions(${name} PRIVATE
     TAMARIND_RESOURCE_VERSION=${version}
     TAMARIND_STRINGS_FILE="${strings_file}")
-  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".dll" OUTPUT_NAME ${name}
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".dll"
     CXX_VISIBILITY_PRESET hidden)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
 endfunction()

@@ -25,6 +25,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/automation.h"
+#include "platform/posix/module_record.h"
 #include "resources/resource_table.h"
 
 namespace tamarind::platform {
@@ -108,9 +109,9 @@ int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax) {
   // asks for that, so a size of 0 or less just copies nothing.
   if (buffer == nullptr || bufferMax <= 0) return 0;
   buffer[0] = '\0';
-  const ModuleRecord* record = FindRecord(instance);
-  if (record == nullptr || record->resources == nullptr) return 0;
-  const char* text = resources::FindString(*record->resources, id);
+  const resources::ResourceTable* table = posix::ResourcesOf(instance);
+  if (table == nullptr) return 0;
+  const char* text = resources::FindString(*table, id);
   if (text == nullptr) return 0;
   size_t length = std::strlen(text);
   size_t room = static_cast<size_t>(bufferMax) - 1;
@@ -219,6 +220,11 @@ HMODULE ModuleOfAddress(const void* address, const resources::ResourceTable* res
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+
+const resources::ResourceTable* ResourcesOf(HMODULE module) {
+  const ModuleRecord* record = FindRecord(module);
+  return record != nullptr ? record->resources : nullptr;
 }
 
 int LoadedLibraryCount() { return static_cast<int>(LoadedRecords().size()); }

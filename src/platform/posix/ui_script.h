@@ -62,6 +62,10 @@ void ConsumeUiScriptLine();
 // the next use.
 void ResetUiScript();
 
+// Performs one user action (check, uncheck, focus, type, select, click) on the session;
+// dialog and answer lines do nothing here.
+void PerformUiAction(DialogSession& session, const UiScriptLine& action);
+
 // Acts as the user of `session` with the script's lines: the next action must be
 // `dialog NAME` for this template (compared without regard to case), or the dialog is left
 // alone and that line stays unread; then the action lines run until the dialog ends, the
