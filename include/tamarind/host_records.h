@@ -573,4 +573,17 @@ TAMARIND_ASSERT_SIZE(MemoRef, 10);
 TAMARIND_HOST_EXPORTS(TAMARIND_DECLARE_EXPORT)
 #undef TAMARIND_DECLARE_EXPORT
 
+// Each export takes exactly its number of 32-bit argument slots, none wider.
+namespace tamarind::detail {
+template <typename... Args>
+constexpr size_t ArgumentSlots(PhysResult(TAMARIND_STDCALL*)(Args...)) {
+  static_assert(((sizeof(Args) <= 4) && ...), "an argument wider than its slot");
+  return sizeof...(Args);
+}
+}  // namespace tamarind::detail
+#define TAMARIND_CHECK_SLOTS(name, slots, params) \
+  static_assert(tamarind::detail::ArgumentSlots(&name) == (slots), #name " argument slots");
+TAMARIND_HOST_EXPORTS(TAMARIND_CHECK_SLOTS)
+#undef TAMARIND_CHECK_SLOTS
+
 #endif  // TAMARIND_HOST_RECORDS_H_

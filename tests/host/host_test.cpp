@@ -1,0 +1,89 @@
+// The plug-in as the host meets it: loaded by file name, its exports resolved by name, its
+// language module chosen at init and freed at term; and the reference host's info command.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/temp_dir.h"
+#include "tamarind/host_records.h"
+
+namespace {
+
+using tamarind::testing::ScopedEnv;
+using tamarind::testing::TempDir;
+
+bool IsMapped(const std::string& path) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.size() >= path.size() &&
+        line.compare(line.size() - path.size(), path.size(), path) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string RunCommand(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  pclose(pipe);
+  return output;
+}
+
+TEST(PluginLibrary, InitLoadsTheLanguageModuleBesideThePluginAndTermFreesIt) {
+  TempDir pluginDir;
+  TempDir windir;
+  std::string plugin = pluginDir.Copy(TAMARIND_PLUGIN_PATH, "libtamarind_odbc.so");
+  std::string module = pluginDir.Copy(TAMARIND_TEST_MODULE_DE, "QRX4ODDE.dll");
+  windir.Write("win.ini", "[intl]\nsLanguage=DEU\n");
+  ScopedEnv env("TAMARIND_WINDIR", windir.path());
+
+  void* library = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto init = reinterpret_cast<SQLInitPhysicalDatabaseFn>(dlsym(library, "SQLInitPhysicalDatabase"));
+  auto term = reinterpret_cast<SQLTermPhysicalDatabaseFn>(dlsym(library, "SQLTermPhysicalDatabase"));
+  ASSERT_NE(init, nullptr);
+  ASSERT_NE(term, nullptr);
+
+  EXPECT_EQ(term(0), 0);  // nothing loaded yet: nothing to free
+  EXPECT_FALSE(IsMapped(module));
+  EXPECT_EQ(init(0), 0);
+  EXPECT_TRUE(IsMapped(module));
+  EXPECT_EQ(init(0), 0);  // a second init keeps the module
+  EXPECT_TRUE(IsMapped(module));
+  EXPECT_EQ(term(0), 0);
+  EXPECT_FALSE(IsMapped(module));
+  EXPECT_EQ(init(0), 0);  // and the next init loads it again
+  EXPECT_TRUE(IsMapped(module));
+  EXPECT_EQ(term(0), 0);
+  dlclose(library);
+}
+
+TEST(ReferenceHost, InfoPrintsVersionAndCapabilities) {
+  std::string output =
+      RunCommand(std::string("'") + TAMARIND_HOST_PATH + "' info '" + TAMARIND_PLUGIN_PATH + "'");
+  for (const char* line : {
+           "PhysSQLVersionNumber             result 0  1.17",
+           "SQLCanFetchDataFileIndexInfo     result 0  3",
+           "SQLCanBuildIndex                 result 0  0",
+           "SQLServerCompatible              result 0  1, 1, 0",
+           "SQLChooseSQLTable                result 8  (not offered)",
+       }) {
+    EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+  }
+}
+
+TEST(ReferenceHost, UnloadableLibraryIsAnError) {
+  std::string output = RunCommand(std::string("'") + TAMARIND_HOST_PATH + "' info /nonexistent.so");
+  EXPECT_NE(output.find("tamarind-host:"), std::string::npos) << output;
+}
+
+}  // namespace
