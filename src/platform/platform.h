@@ -282,8 +282,8 @@ BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 
 // --- Text ------------------------------------------------------------------------------
 // wsprintf's subset: %c %d %i %u %x %X %s with the l and h size prefixes, the flags '-',
-// '0' and '#', a width and (for %s) a precision; at most 1024 characters are written, then
-// a terminator. Returns the number of characters written.
+// '0' and '#', a width and a precision; like Windows it fills at most 1024 bytes, that is
+// at most 1023 characters and a terminator. Returns the number of characters written.
 int wsprintfA(LPSTR buffer, LPCSTR format, ...);
 // Text is UTF-8 on Linux: the OEM conversion copies, CharNext steps over one character.
 BOOL OemToCharA(LPCSTR source, LPSTR destination);

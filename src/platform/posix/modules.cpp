@@ -32,8 +32,8 @@ namespace tamarind::platform {
 namespace {
 
 struct ModuleRecord {
-  void* handle;  // from dlopen; null for a record of ModuleOfAddress
-  std::string path;  // absolute, symbolic links resolved where possible
+  void* handle;                               // from dlopen; null for a record of ModuleOfAddress
+  std::string path;                           // absolute, symbolic links resolved where possible
   const resources::ResourceTable* resources;  // may be null
 };
 
@@ -44,8 +44,7 @@ std::unordered_set<ModuleRecord*>& LoadedRecords() {
 }
 
 // Records of ModuleOfAddress, one per file and resource table, for the process's life.
-std::map<std::pair<std::string, const resources::ResourceTable*>,
-         std::unique_ptr<ModuleRecord>>&
+std::map<std::pair<std::string, const resources::ResourceTable*>, std::unique_ptr<ModuleRecord>>&
 AddressRecords() {
   static std::map<std::pair<std::string, const resources::ResourceTable*>,
                   std::unique_ptr<ModuleRecord>>

@@ -177,8 +177,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
   return CopyResult(fallback, length, buffer, size);
 }
 
-DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
-                        DWORD size) {
+DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size) {
   return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, "win.ini");
 }
 

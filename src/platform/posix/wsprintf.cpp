@@ -160,8 +160,8 @@ int wvsprintfA(LPSTR buffer, LPCSTR format, va_list arguments) {
       case 'i': {
         int32_t value = va_arg(arguments, int32_t);
         if (spec.size == 'h') value = static_cast<int16_t>(value);
-        uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value)
-                                       : static_cast<uint32_t>(value);
+        uint32_t magnitude =
+            value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
         PutInteger(out, spec, magnitude, value < 0, 10, false);
         break;
       }
