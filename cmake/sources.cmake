@@ -29,10 +29,15 @@ set(TAMARIND_PLUGIN_SOURCES
   src/plugin/result_codes.cpp
   src/plugin/resource_module.cpp
   src/plugin/frame_exports.cpp
+  src/plugin/connection_exports.cpp
 )
 
 set(TAMARIND_ODBC_SOURCES
   src/odbc/statement_holder.cpp
+  src/odbc/info_text.cpp
+  src/odbc/driver_traits.cpp
+  src/odbc/logon.cpp
+  src/odbc/data_sources.cpp
 )
 
 add_library(tamarind_objects OBJECT

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "tamarind/host_records.h"
+
 namespace tamarind {
 
 // One row of the driver's SQLGetTypeInfo result, as log-on classified it.
@@ -22,8 +24,37 @@ struct TypeInfoEntry {
 };
 
 // Each cached trait is a once-flag and a value: the flag is set by the first request,
-// whatever the driver answers, so that a failing call is not repeated.
+// whatever the driver answers, so that a failing call is not repeated; the value then stays
+// at its default. Caches never refresh. The trait methods live in driver_traits.cpp.
 struct Connection {
+  // --- Cached driver traits --------------------------------------------------------------
+  int16_t ColumnsCatalogSupported();   // SQLGetFunctions(SQLColumns); default 0
+  int16_t DriverIsSimbaFamily();       // driver name in list 119 (an empty name is in every list)
+  int16_t DriverIsJetFamily();         // driver name in list 117
+  int16_t DriverIsJetOrSimba();        // Jet, and only when not Jet, Simba
+  int16_t CorrelationNameSupport();    // SQL_CORRELATION_NAME; default 2 (any)
+  int16_t DbmsIsRBase();               // DBMS name is "R:BASE" (string 105); default 0
+  int16_t DbmsIsOracle();              // DBMS name is "ORACLE" (string 106); default 0
+  int16_t OwnerNamesSupported();       // SQL_MAX_OWNER_NAME_LEN != 0; default 0
+  int16_t QualifierNamesSupported();   // SQL_MAX_QUALIFIER_NAME_LEN != 0; default 0
+  int16_t MaxTableNameLength();        // SQL_MAX_TABLE_NAME_LEN; default 0
+  // Copy the cached text (at most 7 characters) into a caller buffer of 8 bytes.
+  void IdentifierQuote(char* out);     // one blank or a failure gives ""
+  void QualifierSeparator(char* out);  // no blank test; failure gives ""
+
+  // --- Not cached --------------------------------------------------------------------------
+  // 0, 1, 2 or 4, from the driver name on every call: list 120 gives 4, 103 gives 0, 107
+  // gives 2, 115 gives 1, none gives 2.
+  int16_t DriverFamily();
+  // Copies hostType, hostLength and precision of the first type-table entry of `sqlType`;
+  // without one the outputs keep what the caller put in them.
+  void LookupTypeInfo(int16_t sqlType, int16_t* hostType, int16_t* hostLength,
+                      int32_t* precision) const;
+  // Sets the three flags to 0, then copies those of the first entry of `sqlType`.
+  void LookupTypeFlags(int16_t sqlType, int16_t* isMoney, int16_t* isAutoIncrement,
+                       int16_t* isUnsigned) const;
+
+  // --- Fields, in the record's order -----------------------------------------------------
   int16_t maxTableNameLengthOnce = 0;
   int16_t maxTableNameLength = 0;
   SQLHENV henv = SQL_NULL_HENV;  // null for a borrowed connection
@@ -51,6 +82,11 @@ struct Connection {
   TypeInfoEntry* typeInfo = nullptr;  // owned (plug-in allocator), typeInfoCount entries
   uint16_t typeInfoCount = 0;
 };
+
+// SQLFetchConnectInfo: the connection's environment and connection handles and its own
+// address, and when the host gives a DialectInfo, the first character of the identifier
+// quote and the dialect code (1 for family 0, 2 for families 1 and 4, 0 for family 2).
+void FetchConnectInfo(Connection* connection, ConnectInfo* info);
 
 }  // namespace tamarind
 

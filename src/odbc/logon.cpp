@@ -1,0 +1,422 @@
+#include "odbc/logon.h"
+
+#include <sqlext.h>
+#include <strings.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <new>
+
+#include "odbc/info_text.h"
+#include "odbc/statement_holder.h"
+#include "platform/platform.h"
+#include "plugin/plugin_state.h"
+#include "plugin/result_codes.h"
+#include "support/memory.h"
+
+namespace tamarind {
+namespace {
+
+constexpr unsigned kDataSourcePrefix = 100;  // "ODBC - "
+constexpr int kTextSize = 256;               // ODBC texts: a 256-byte area, maximum 255
+constexpr int kConnectionStringSize = 2048;  // three braced 254-character values fit
+constexpr int kPasswordSize = 256;           // the host's password buffer
+
+// Copies a NUL-terminated text into an area of `size` bytes, cut to size - 1 characters.
+void CopyText(char* destination, const char* source, size_t size) {
+  size_t length = strnlen(source, size - 1);
+  std::memcpy(destination, source, length);
+  destination[length] = '\0';
+}
+
+// Copies a field of the host's log-on record, which may lack its terminator.
+void CopyField(char* destination, const char (&field)[255]) {
+  CopyText(destination, field, kTextSize);
+}
+
+// Overwrites a secret before its area is given up.
+void Wipe(void* area, size_t size) {
+  volatile unsigned char* p = static_cast<volatile unsigned char*>(area);
+  while (size-- > 0) *p++ = 0;
+}
+
+Connection* NewConnection() {
+  void* memory = Allocate(sizeof(Connection));
+  return memory != nullptr ? new (memory) Connection() : nullptr;
+}
+
+PhysResult AllocateConnection(Connection** out, char* errorText) {
+  *out = nullptr;
+  Connection* connection = NewConnection();
+  if (connection == nullptr) return kPhysOutOfMemory;
+  SQLRETURN rc = SQLAllocEnv(&connection->henv);
+  if (!OdbcSucceeded(rc)) {
+    connection->henv = SQL_NULL_HENV;
+  } else {
+    rc = SQLAllocConnect(connection->henv, &connection->hdbc);
+    if (!OdbcSucceeded(rc)) connection->hdbc = SQL_NULL_HDBC;
+  }
+  if (!OdbcSucceeded(rc)) {
+    PhysResult result = ReportOdbcResult(rc, connection, SQL_NULL_HSTMT, errorText);
+    ReleaseConnection(connection);
+    return result;
+  }
+  *out = connection;
+  return kPhysSuccess;
+}
+
+// Makes every connection read-only and chooses the lowest isolation level it offers among
+// read uncommitted, read committed and repeatable read. Every result is ignored.
+void ApplyConnectionOptions(Connection* connection) {
+  SQLSetConnectOption(connection->hdbc, SQL_ACCESS_MODE, SQL_MODE_READ_ONLY);
+  SQLUINTEGER offered = 0;
+  // Only a plain SQL_SUCCESS counts here: with SQL_SUCCESS_WITH_INFO the mask is not used.
+  if (SQLGetInfo(connection->hdbc, SQL_TXN_ISOLATION_OPTION, &offered, sizeof offered,
+                 nullptr) != SQL_SUCCESS) {
+    return;
+  }
+  for (SQLUINTEGER level : {SQL_TXN_READ_UNCOMMITTED, SQL_TXN_READ_COMMITTED,
+                            SQL_TXN_REPEATABLE_READ}) {
+    if ((offered & level) != 0) {
+      SQLSetConnectOption(connection->hdbc, SQL_TXN_ISOLATION, level);
+      return;
+    }
+  }
+}
+
+// Releases a connection that failed after it was connected.
+PhysResult DisconnectAndRelease(Connection* connection, Connection** out, PhysResult result) {
+  SQLDisconnect(connection->hdbc);
+  ReleaseConnection(connection);
+  *out = nullptr;
+  return result;
+}
+
+PhysResult ConnectWithPassword(LogOnInfo* info, Connection** out, const char* password,
+                               char* errorText) {
+  Connection* connection = *out;
+  char dataSource[kTextSize];
+  char user[kTextSize];
+  char secret[kPasswordSize];
+  CopyField(dataSource, info->dataSourceName);
+  CopyField(user, info->userId);
+  CopyText(secret, password != nullptr ? password : "", sizeof secret);
+
+  HCURSOR previous = platform::SetCursor(platform::LoadCursorA(nullptr, IDC_WAIT));
+  SQLRETURN rc = SQLConnect(connection->hdbc, reinterpret_cast<SQLCHAR*>(dataSource), SQL_NTS,
+                            reinterpret_cast<SQLCHAR*>(user), SQL_NTS,
+                            reinterpret_cast<SQLCHAR*>(secret), SQL_NTS);
+  platform::SetCursor(previous);
+  Wipe(secret, sizeof secret);
+  if (!OdbcSucceeded(rc)) {
+    ReleaseConnection(connection);
+    *out = nullptr;
+    return kPhysLogOnRefused;
+  }
+  ApplyConnectionOptions(connection);
+  PhysResult result = BuildTypeInfoTable(connection, errorText);
+  if (result != kPhysSuccess) return DisconnectAndRelease(connection, out, result);
+  return kPhysSuccess;
+}
+
+PhysResult ConnectThroughDriver(LogOnInfo* info, Connection** out, char* password,
+                                char* errorText) {
+  Connection* connection = *out;
+  if (info->dataSourceName[0] == '\0') {
+    char server[kTextSize];
+    CopyField(server, info->serverName);
+    DeriveDataSourceName(server, info->dataSourceName);
+  }
+  char connectText[kConnectionStringSize];
+  BuildConnectionString(*info, connectText, sizeof connectText);
+
+  SQLCHAR completed[kTextSize] = "";
+  SQLSMALLINT completedLength = 0;
+  SQLHWND window = static_cast<SQLHWND>(platform::GetActiveWindow());
+  SQLSMALLINT connectLength = static_cast<SQLSMALLINT>(std::strlen(connectText));
+  SQLRETURN rc = SQLDriverConnect(connection->hdbc, window,
+                                  reinterpret_cast<SQLCHAR*>(connectText), connectLength,
+                                  completed, kTextSize - 1, &completedLength,
+                                  SQL_DRIVER_COMPLETE);
+  if (!OdbcSucceeded(rc)) {
+    // The message is kept aside: when the prompted retry succeeds, the host's text stays
+    // as it was.
+    char message[kErrorTextLimit] = "";
+    char state[6] = "";
+    PhysResult result = ReportOdbcResult(rc, connection, SQL_NULL_HSTMT, message, state);
+    // Data source not found and no default driver: let the driver manager ask the user.
+    if (rc == SQL_ERROR && strcasecmp(state, "IM002") == 0) {
+      rc = SQLDriverConnect(connection->hdbc, window, reinterpret_cast<SQLCHAR*>(connectText),
+                            connectLength, completed, kTextSize - 1, &completedLength,
+                            SQL_DRIVER_PROMPT);
+      if (!OdbcSucceeded(rc)) result = ReportOdbcResult(rc, connection, SQL_NULL_HSTMT, message);
+    }
+    if (!OdbcSucceeded(rc)) {
+      if (result == kPhysOdbcError) std::strcpy(errorText, message);
+      ReleaseConnection(connection);
+      *out = nullptr;
+      return result;
+    }
+  }
+  ApplyConnectionOptions(connection);
+  TerminateReturnedText(reinterpret_cast<char*>(completed), kTextSize - 1, completedLength);
+  const char* completedText = reinterpret_cast<const char*>(completed);
+
+  char dataSource[kTextSize];
+  rc = ReadInfoText(connection->hdbc, SQL_DATA_SOURCE_NAME, dataSource, kTextSize - 1);
+  if (!OdbcSucceeded(rc)) {
+    Wipe(completed, sizeof completed);
+    PhysResult result = ReportOdbcResult(rc, connection, SQL_NULL_HSTMT, errorText);
+    return DisconnectAndRelease(connection, out, result);
+  }
+  char database[kTextSize];
+  ReadInfoText(connection->hdbc, SQL_DATABASE_NAME, database, kTextSize - 1);
+  char user[kTextSize];
+  if (!ExtractConnectAttribute(completedText, "UID", user, kTextSize)) {
+    ReadInfoText(connection->hdbc, SQL_USER_NAME, user, kTextSize - 1);
+  }
+  CopyText(info->dataSourceName, dataSource, sizeof info->dataSourceName);
+  CopyText(info->databaseName, database, sizeof info->databaseName);
+  CopyText(info->userId, user, sizeof info->userId);
+  if (password != nullptr) {
+    ExtractConnectAttribute(completedText, "PWD", password, kPasswordSize);
+  }
+  Wipe(completed, sizeof completed);
+
+  PhysResult result = BuildTypeInfoTable(connection, errorText);
+  if (result != kPhysSuccess) return DisconnectAndRelease(connection, out, result);
+  return kPhysSuccess;
+}
+
+// Appends ";KEY=" or "KEY=" and the value, in braces when it has a character that would
+// end or add an attribute. False when it does not fit.
+bool AppendAttribute(char* text, size_t size, const char* key, const char* value) {
+  size_t used = std::strlen(text);
+  auto put = [&](char c) {
+    if (used + 1 >= size) return false;
+    text[used++] = c;
+    text[used] = '\0';
+    return true;
+  };
+  if (used > 0 && !put(';')) return false;
+  for (const char* k = key; *k != '\0'; ++k) {
+    if (!put(*k)) return false;
+  }
+  if (!put('=')) return false;
+  bool braced = std::strpbrk(value, ";{}=") != nullptr;
+  if (braced && !put('{')) return false;
+  for (const char* v = value; *v != '\0'; ++v) {
+    if (!put(*v)) return false;
+    if (braced && *v == '}' && !put('}')) return false;
+  }
+  return !braced || put('}');
+}
+
+}  // namespace
+
+void DeriveDataSourceName(const char* serverName, char* destination) {
+  destination[0] = '\0';
+  char prefix[kTextSize];
+  size_t prefixLength = static_cast<size_t>(LoadPluginString(kDataSourcePrefix, prefix, kTextSize));
+  if (std::strlen(serverName) > prefixLength) {
+    CopyText(destination, serverName + prefixLength, 255);
+  }
+}
+
+bool ExtractConnectAttribute(const char* connectionString, const char* key, char* destination,
+                             int size) {
+  destination[0] = '\0';
+  // Walks the attributes, so that a key is only found where an attribute starts (a value or
+  // a longer key containing its letters, DSN=FLUID;..., is not taken for it) and a braced
+  // value may hold ';'. Keys compare without regard to case, as ODBC keywords do.
+  size_t keyLength = std::strlen(key);
+  const char* p = connectionString;
+  while (*p != '\0') {
+    while (*p == ' ' || *p == ';') ++p;
+    const char* keyBegin = p;
+    while (*p != '\0' && *p != '=' && *p != ';') ++p;
+    const char* keyEnd = p;
+    while (keyEnd > keyBegin && keyEnd[-1] == ' ') --keyEnd;
+    if (*p != '=') continue;  // an attribute without a value
+    const char* value = ++p;
+    bool braced = *value == '{';
+    if (braced) {
+      // A braced value runs to its closing brace; "}}" stands for one '}'.
+      for (++p; *p != '\0'; ++p) {
+        if (*p == '}') {
+          if (p[1] != '}') break;
+          ++p;
+        }
+      }
+    } else {
+      while (*p != '\0' && *p != ';') ++p;
+    }
+    const char* valueEnd = p;
+    if (braced && *p == '}') ++p;
+    if (static_cast<size_t>(keyEnd - keyBegin) == keyLength &&
+        strncasecmp(keyBegin, key, keyLength) == 0) {
+      int used = 0;
+      for (const char* v = braced ? value + 1 : value; v < valueEnd; ++v) {
+        if (braced && v[0] == '}') ++v;  // the second brace of "}}"
+        if (used + 1 < size) destination[used++] = *v;
+      }
+      destination[used] = '\0';
+      return true;
+    }
+  }
+  return false;
+}
+
+bool BuildConnectionString(const LogOnInfo& info, char* text, int size) {
+  char dataSource[kTextSize];
+  char user[kTextSize];
+  char database[kTextSize];
+  CopyField(dataSource, info.dataSourceName);
+  CopyField(user, info.userId);
+  CopyField(database, info.databaseName);
+  text[0] = '\0';
+  size_t room = static_cast<size_t>(size);
+  if (!AppendAttribute(text, room, "DSN", dataSource)) return false;
+  if (user[0] != '\0') {
+    if (!AppendAttribute(text, room, "UID", user)) return false;
+    if (database[0] != '\0' && !AppendAttribute(text, room, "DBQ", database)) return false;
+  }
+  return true;
+}
+
+void ReleaseConnection(Connection* connection) {
+  if (connection == nullptr) return;
+  // A borrowed connection (no environment of its own) belongs to the host.
+  if (connection->henv != SQL_NULL_HENV) {
+    if (connection->hdbc != SQL_NULL_HDBC) SQLFreeConnect(connection->hdbc);
+    SQLFreeEnv(connection->henv);
+  }
+  Release(connection->typeInfo);
+  connection->typeInfo = nullptr;
+  connection->typeInfoCount = 0;
+  connection->~Connection();
+  Release(connection);
+}
+
+PhysResult BuildTypeInfoTable(Connection* connection, char* errorText) {
+  StatementHolder statement;
+  SQLRETURN rc = statement.Allocate(connection->hdbc);
+  if (!OdbcSucceeded(rc)) return ReportOdbcResult(rc, connection, statement.Handle(), errorText);
+  rc = SQLGetTypeInfo(statement.Handle(), SQL_ALL_TYPES);
+  if (!OdbcSucceeded(rc)) {
+    PhysResult result = ReportOdbcResult(rc, connection, statement.Handle(), errorText);
+    statement.Drop();
+    return result;
+  }
+  while (OdbcSucceeded(statement.Fetch())) {
+    SQLSMALLINT dataType = 0;
+    SQLINTEGER precision = 0;
+    char prefix[kTextSize] = "";
+    char suffix[kTextSize] = "";
+    SQLSMALLINT isUnsigned = 0;
+    SQLSMALLINT isMoney = 0;
+    SQLSMALLINT isAutoIncrement = 0;
+    SQLLEN indicator = 0;
+    SQLLEN prefixLength = 0;
+    SQLLEN suffixLength = 0;
+    bool read =
+        OdbcSucceeded(statement.GetData(2, SQL_C_SHORT, &dataType, sizeof dataType, &indicator)) &&
+        OdbcSucceeded(statement.GetData(3, SQL_C_LONG, &precision, sizeof precision, &indicator)) &&
+        OdbcSucceeded(statement.GetData(4, SQL_C_CHAR, prefix, kTextSize - 1, &prefixLength)) &&
+        OdbcSucceeded(statement.GetData(5, SQL_C_CHAR, suffix, kTextSize - 1, &suffixLength)) &&
+        OdbcSucceeded(statement.GetData(10, SQL_C_SHORT, &isUnsigned, sizeof isUnsigned,
+                                        &indicator)) &&
+        OdbcSucceeded(statement.GetData(11, SQL_C_SHORT, &isMoney, sizeof isMoney, &indicator)) &&
+        OdbcSucceeded(statement.GetData(12, SQL_C_SHORT, &isAutoIncrement,
+                                        sizeof isAutoIncrement, &indicator));
+    if (!read) continue;  // a row that cannot be read is skipped
+    // A NULL literal prefix or suffix is no prefix.
+    if (prefixLength < 0) prefix[0] = '\0';
+    if (suffixLength < 0) suffix[0] = '\0';
+    TerminateReturnedText(prefix, kTextSize - 1, prefixLength);
+    TerminateReturnedText(suffix, kTextSize - 1, suffixLength);
+
+    TypeInfoEntry entry = {};
+    entry.sqlType = dataType;
+    entry.precision = precision;
+    entry.isMoney = isMoney == 1 ? 1 : 0;
+    entry.isAutoIncrement = isAutoIncrement == 1 ? 1 : 0;
+    entry.isUnsigned = isUnsigned == 1 ? 1 : 0;
+    bool noLiteralMarks = prefix[0] == '\0' && suffix[0] == '\0';
+    if (entry.isAutoIncrement != 0 && noLiteralMarks) {
+      entry.hostType = precision == 4 ? 4 : 2;
+      entry.hostLength = precision == 4 ? 4 : 2;
+    } else if (entry.isMoney != 0 && noLiteralMarks) {
+      entry.hostType = 7;
+      entry.hostLength = 8;
+    } else {
+      entry.hostType = 11;
+      entry.hostLength = static_cast<int16_t>(precision + 1);
+    }
+
+    if (connection->typeInfoCount == UINT16_MAX) continue;  // the count is 16 bits wide
+    // The table grows one entry at a time.
+    auto* grown = AllocateArray<TypeInfoEntry>(connection->typeInfoCount + 1u);
+    if (grown == nullptr) {
+      Release(connection->typeInfo);
+      connection->typeInfo = nullptr;
+      connection->typeInfoCount = 0;
+      statement.Drop();
+      return kPhysOutOfMemory;
+    }
+    if (connection->typeInfoCount > 0) {
+      std::memcpy(grown, connection->typeInfo, connection->typeInfoCount * sizeof(TypeInfoEntry));
+    }
+    Release(connection->typeInfo);
+    grown[connection->typeInfoCount] = entry;
+    connection->typeInfo = grown;
+    ++connection->typeInfoCount;
+  }
+  statement.Drop();
+  return kPhysSuccess;
+}
+
+PhysResult LogOn(LogOnInfo* info, Connection** out, char* password, int16_t connectOnly,
+                 char* errorText) {
+  PluginState& plugin = Plugin();
+  if (plugin.sharedConnectionHandle != SQL_NULL_HDBC) {
+    // Borrowing: the record shares the host's connection; nothing else is done.
+    Connection* connection = NewConnection();
+    *out = connection;
+    if (connection == nullptr) return kPhysOutOfMemory;
+    connection->hdbc = plugin.sharedConnectionHandle;
+    ++plugin.sharedConnectionRefCount;
+    return kPhysSuccess;
+  }
+  info->word1022 = 0;
+  info->word1024 = 0;
+  *out = nullptr;
+  PhysResult result = AllocateConnection(out, errorText);
+  if (result != kPhysSuccess) return result;
+  if (connectOnly != 0 || password != nullptr) {
+    result = ConnectWithPassword(info, out, password, errorText);
+    if (result == kPhysSuccess || connectOnly != 0) return result;
+    // The refused attempt released its record: the driver connect starts afresh.
+    result = AllocateConnection(out, errorText);
+    if (result != kPhysSuccess) return result;
+  }
+  return ConnectThroughDriver(info, out, password, errorText);
+}
+
+void LendConnection(SQLHDBC hdbc) { Plugin().sharedConnectionHandle = hdbc; }
+
+void LogOff(Connection* connection) {
+  if (connection == nullptr) return;
+  PluginState& plugin = Plugin();
+  // The record tells whether it borrowed: a borrowed connection has no environment of its
+  // own. It is neither disconnected nor freed; the last borrower ends the lending.
+  if (connection->henv == SQL_NULL_HENV) {
+    if (plugin.sharedConnectionRefCount > 0) --plugin.sharedConnectionRefCount;
+    if (plugin.sharedConnectionRefCount == 0) plugin.sharedConnectionHandle = SQL_NULL_HDBC;
+  } else {
+    SQLDisconnect(connection->hdbc);
+  }
+  ReleaseConnection(connection);
+}
+
+}  // namespace tamarind

@@ -1,0 +1,53 @@
+// Log-on and log-off: creating the Connection record the host keeps as its server handle,
+// by borrowing a connection the host lent, by SQLConnect with the host's password, or by
+// SQLDriverConnect, which lets the driver complete or prompt for the log-on details.
+#ifndef TAMARIND_ODBC_LOGON_H_
+#define TAMARIND_ODBC_LOGON_H_
+
+#include <sql.h>
+
+#include "odbc/connection.h"
+#include "tamarind/host_records.h"
+
+namespace tamarind {
+
+// SQLLogOnSQLServerVer16. On 0 *out is the new Connection (owned by the host until log-off),
+// otherwise null. Results: 0, 2 (no memory), 6 (cancelled), 9 (ODBC error, message in
+// errorText), 12 (SQLConnect refused; no message).
+PhysResult LogOn(LogOnInfo* info, Connection** out, char* password, int16_t connectOnly,
+                 char* errorText);
+
+// SQLLogOnSQLServerWithPrivateInfo: lends `hdbc` to later log-ons (null ends lending).
+void LendConnection(SQLHDBC hdbc);
+
+// SQLLogOffSQLServer: disconnects a connection of its own and frees the record; a borrowed
+// connection is neither disconnected nor freed. A null connection is ignored.
+void LogOff(Connection* connection);
+
+// Reads the driver's type list (SQLGetTypeInfo) into the connection's type table. Returns 0,
+// 2 when the table cannot grow (it is then empty), or the reported ODBC failure.
+PhysResult BuildTypeInfoTable(Connection* connection, char* errorText);
+
+// The data source name within a name the data-source list offered: `serverName` without its
+// first length-of-"ODBC - " characters (the start is not compared), or "" when it is not
+// longer than that prefix. `destination` has room for 255 characters and a terminator.
+void DeriveDataSourceName(const char* serverName, char* destination);
+
+// Copies the value of attribute `key` of a connection string into `destination` (room for
+// `size` bytes); false and "" when the string has no such attribute.
+bool ExtractConnectAttribute(const char* connectionString, const char* key, char* destination,
+                             int size);
+
+// The connection string for SQLDriverConnect: "DSN=" name, and ";UID=" user and then
+// ";DBQ=" database when they are not empty (the database only with a user). A value with
+// ';', '{', '}' or '=' is written in braces (a '}' doubled) so that it cannot add
+// attributes. Returns false when it does not fit into `size` bytes.
+bool BuildConnectionString(const LogOnInfo& info, char* text, int size);
+
+// Frees a Connection record with its type table; the ODBC handles of a connection of its
+// own are freed too (the caller disconnects first).
+void ReleaseConnection(Connection* connection);
+
+}  // namespace tamarind
+
+#endif  // TAMARIND_ODBC_LOGON_H_
