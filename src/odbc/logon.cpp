@@ -128,7 +128,12 @@ PhysResult ConnectThroughDriver(LogOnInfo* info, Connection** out, char* passwor
     DeriveDataSourceName(server, info->dataSourceName);
   }
   char connectText[kConnectionStringSize];
-  BuildConnectionString(*info, connectText, sizeof connectText);
+  if (!BuildConnectionString(*info, connectText, sizeof connectText)) {
+    // A host value that could add attributes to the string: the log-on is refused.
+    ReleaseConnection(connection);
+    *out = nullptr;
+    return kPhysLogOnRefused;
+  }
 
   SQLCHAR completed[kTextSize] = "";
   SQLSMALLINT completedLength = 0;
@@ -188,9 +193,13 @@ PhysResult ConnectThroughDriver(LogOnInfo* info, Connection** out, char* passwor
   return kPhysSuccess;
 }
 
-// Appends ";KEY=" or "KEY=" and the value, in braces when it has a character that would
-// end or add an attribute. False when it does not fit.
+// Appends ";KEY=" or "KEY=" and the value, in braces when it has '{', '}' or '=' (a '}'
+// doubled). A value with ';' is refused (false), as is one that does not fit: braces are
+// the standard quoting, but a driver that looks for "Database=" anywhere in the string
+// (the SQLite driver does, measured: UID={x;Database=other.db} opened "other.db}") would
+// still take an attribute out of it.
 bool AppendAttribute(char* text, size_t size, const char* key, const char* value) {
+  if (std::strchr(value, ';') != nullptr) return false;
   size_t used = std::strlen(text);
   auto put = [&](char c) {
     if (used + 1 >= size) return false;
@@ -284,6 +293,30 @@ bool BuildConnectionString(const LogOnInfo& info, char* text, int size) {
   return true;
 }
 
+TypeInfoEntry ClassifyTypeInfoRow(int16_t sqlType, int32_t precision, const char* literalPrefix,
+                                  const char* literalSuffix, int16_t isUnsigned,
+                                  int16_t isMoney, int16_t isAutoIncrement) {
+  TypeInfoEntry entry = {};
+  entry.sqlType = sqlType;
+  entry.precision = precision;
+  entry.isMoney = isMoney == 1 ? 1 : 0;
+  entry.isAutoIncrement = isAutoIncrement == 1 ? 1 : 0;
+  entry.isUnsigned = isUnsigned == 1 ? 1 : 0;
+  // A type written with literal marks (quotes and the like) is never taken as a number.
+  bool noLiteralMarks = literalPrefix[0] == '\0' && literalSuffix[0] == '\0';
+  if (entry.isAutoIncrement != 0 && noLiteralMarks) {
+    entry.hostType = precision == 4 ? 4 : 2;
+    entry.hostLength = precision == 4 ? 4 : 2;
+  } else if (entry.isMoney != 0 && noLiteralMarks) {
+    entry.hostType = 7;
+    entry.hostLength = 8;
+  } else {
+    entry.hostType = 11;
+    entry.hostLength = static_cast<int16_t>(precision + 1);  // kept in 16 bits
+  }
+  return entry;
+}
+
 void ReleaseConnection(Connection* connection) {
   if (connection == nullptr) return;
   // A borrowed connection (no environment of its own) belongs to the host.
@@ -336,24 +369,9 @@ PhysResult BuildTypeInfoTable(Connection* connection, char* errorText) {
     TerminateReturnedText(prefix, kTextSize - 1, prefixLength);
     TerminateReturnedText(suffix, kTextSize - 1, suffixLength);
 
-    TypeInfoEntry entry = {};
-    entry.sqlType = dataType;
-    entry.precision = precision;
-    entry.isMoney = isMoney == 1 ? 1 : 0;
-    entry.isAutoIncrement = isAutoIncrement == 1 ? 1 : 0;
-    entry.isUnsigned = isUnsigned == 1 ? 1 : 0;
-    bool noLiteralMarks = prefix[0] == '\0' && suffix[0] == '\0';
-    if (entry.isAutoIncrement != 0 && noLiteralMarks) {
-      entry.hostType = precision == 4 ? 4 : 2;
-      entry.hostLength = precision == 4 ? 4 : 2;
-    } else if (entry.isMoney != 0 && noLiteralMarks) {
-      entry.hostType = 7;
-      entry.hostLength = 8;
-    } else {
-      entry.hostType = 11;
-      entry.hostLength = static_cast<int16_t>(precision + 1);
-    }
-
+    TypeInfoEntry entry =
+        ClassifyTypeInfoRow(dataType, precision, prefix, suffix, isUnsigned, isMoney,
+                            isAutoIncrement);
     if (connection->typeInfoCount == UINT16_MAX) continue;  // the count is 16 bits wide
     // The table grows one entry at a time.
     auto* grown = AllocateArray<TypeInfoEntry>(connection->typeInfoCount + 1u);

@@ -13,7 +13,8 @@ namespace tamarind {
 
 // SQLLogOnSQLServerVer16. On 0 *out is the new Connection (owned by the host until log-off),
 // otherwise null. Results: 0, 2 (no memory), 6 (cancelled), 9 (ODBC error, message in
-// errorText), 12 (SQLConnect refused; no message).
+// errorText), 12 (SQLConnect refused, or a log-on value with ';' for the driver connect; no
+// message).
 PhysResult LogOn(LogOnInfo* info, Connection** out, char* password, int16_t connectOnly,
                  char* errorText);
 
@@ -28,6 +29,13 @@ void LogOff(Connection* connection);
 // 2 when the table cannot grow (it is then empty), or the reported ODBC failure.
 PhysResult BuildTypeInfoTable(Connection* connection, char* errorText);
 
+// The host type of one row of the driver's type list: an auto-increment type without
+// literal marks is a 32-bit integer when its precision is 4 and a 16-bit one otherwise, a
+// money type without them is currency, everything else a string of precision + 1 bytes.
+TypeInfoEntry ClassifyTypeInfoRow(int16_t sqlType, int32_t precision, const char* literalPrefix,
+                                  const char* literalSuffix, int16_t isUnsigned,
+                                  int16_t isMoney, int16_t isAutoIncrement);
+
 // The data source name within a name the data-source list offered: `serverName` without its
 // first length-of-"ODBC - " characters (the start is not compared), or "" when it is not
 // longer than that prefix. `destination` has room for 255 characters and a terminator.
@@ -40,8 +48,9 @@ bool ExtractConnectAttribute(const char* connectionString, const char* key, char
 
 // The connection string for SQLDriverConnect: "DSN=" name, and ";UID=" user and then
 // ";DBQ=" database when they are not empty (the database only with a user). A value with
-// ';', '{', '}' or '=' is written in braces (a '}' doubled) so that it cannot add
-// attributes. Returns false when it does not fit into `size` bytes.
+// '{', '}' or '=' is written in braces (a '}' doubled). Returns false, and the log-on is
+// refused, when a value holds ';' (it could add attributes to the string) or the text does
+// not fit into `size` bytes.
 bool BuildConnectionString(const LogOnInfo& info, char* text, int size);
 
 // Frees a Connection record with its type table; the ODBC handles of a connection of its

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 
@@ -31,10 +32,16 @@ std::set<std::string> ExportListNames() {
   std::ifstream map(TAMARIND_EXPORT_MAP);
   std::string text((std::istreambuf_iterator<char>(map)), std::istreambuf_iterator<char>());
   std::string global = text.substr(text.find("global:"), text.find("local:") - text.find("global:"));
+  // One "Name;" per line between "global:" and "local:".
   std::set<std::string> names;
-  std::regex entry(R"(([A-Za-z0-9_]+);)");
-  for (std::sregex_iterator it(global.begin(), global.end(), entry), end; it != end; ++it) {
-    names.insert((*it)[1]);
+  std::istringstream lines(global.substr(std::strlen("global:")));
+  std::string line;
+  while (std::getline(lines, line)) {
+    size_t begin = line.find_first_not_of(" \t");
+    size_t end = line.find(';');
+    if (begin != std::string::npos && end != std::string::npos && end > begin) {
+      names.insert(line.substr(begin, end - begin));
+    }
   }
   return names;
 }

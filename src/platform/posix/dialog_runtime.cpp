@@ -15,6 +15,9 @@
 // - Check, select and click actions do not move the focus (as with the keyboard), and a
 //   `check` of a box that is already checked (or an `uncheck` of a cleared one) clicks
 //   nothing.
+// - Each dialog keeps its own focus; GetFocus answers that of the innermost open dialog.
+// - Messages to the dialog window other than the text ones go to the procedure alone; the
+//   only default handling is an unhandled WM_CLOSE becoming IDCANCEL.
 #include "platform/posix/dialog_runtime.h"
 
 #include <strings.h>
@@ -62,7 +65,7 @@ struct ControlRecord : WindowRecord {
   int id = 0;
   ControlKind kind = ControlKind::kOther;
   uint32_t style = 0;
-  UINT check = BST_UNCHECKED;       // check boxes
+  UINT check = BST_UNCHECKED;        // check boxes
   size_t limit = kDefaultEditLimit;  // edits: most characters the user can type
   std::vector<std::string> rows;     // list boxes, in insertion order
   int selection = LB_ERR;
@@ -86,6 +89,7 @@ struct DialogRecord : WindowRecord {
   HWND owner = nullptr;
   std::vector<std::unique_ptr<ControlRecord>> controls;  // template order; never resized
   ControlRecord* focus = nullptr;
+  bool appeared = false;  // WM_INITDIALOG has returned: the dialog is on the screen
   bool ended = false;
   INT_PTR result = 0;
 };
@@ -338,8 +342,7 @@ void Show(DialogRecord* dialog) {
 // Undoes Show (also after a partial one); never throws.
 void Hide(DialogRecord* dialog) {
   RuntimeState& state = State();
-  state.shown.erase(std::remove(state.shown.begin(), state.shown.end(), dialog),
-                    state.shown.end());
+  state.shown.erase(std::remove(state.shown.begin(), state.shown.end(), dialog), state.shown.end());
   state.live.erase(dialog);
   for (const auto& control : dialog->controls) state.live.erase(control.get());
 }
@@ -463,8 +466,8 @@ class Session final : public DialogSession {
 
   void Note(const char* action, int id, const char* why) const {
     if (notes_ == nullptr) return;
-    std::fprintf(notes_, "tamarind-odbc: dialog %s: %s %d: %s; ignored\n", TemplateName(),
-                 action, id, why);
+    std::fprintf(notes_, "tamarind-odbc: dialog %s: %s %d: %s; ignored\n", TemplateName(), action,
+                 id, why);
   }
 
   DialogRecord* dialog_;
@@ -490,7 +493,14 @@ void RunFrontEnd(DialogRecord* dialog) {
 
 namespace posix {
 
-HWND ActiveDialog() { return InnermostOpenDialog(); }
+HWND ActiveDialog() {
+  // During WM_INITDIALOG a dialog is not on the screen yet, so its owner is still active.
+  const std::vector<DialogRecord*>& shown = State().shown;
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+    if (!(*it)->ended && (*it)->appeared) return *it;
+  }
+  return nullptr;
+}
 
 void ResetDialogDriver() { State().driver = nullptr; }
 
@@ -500,8 +510,8 @@ void SetDialogDriver(DialogDriver driver) { State().driver = std::move(driver); 
 
 }  // namespace posix
 
-INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner,
-                        DLGPROC dialogProc, LPARAM initParam) {
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC dialogProc,
+                        LPARAM initParam) {
   // Templates are found by name only; an integer resource id (MAKEINTRESOURCE) names none.
   if (dialogProc == nullptr || reinterpret_cast<uintptr_t>(templateName) < 0x10000) return -1;
   const resources::ResourceTable* table = posix::ResourcesOf(instance);
@@ -534,6 +544,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner,
     if (ControlRecord* target = FirstTabStop(shown)) MoveFocus(shown, target);
   }
   // A dialog ended during WM_INITDIALOG never appears, so no front-end sees it.
+  shown->appeared = true;
   if (!shown->ended) RunFrontEnd(shown);
   if (!shown->ended) {
     SendCancelCommand(shown);
@@ -590,8 +601,7 @@ HWND SetFocus(HWND window) {
   }
   WindowRecord* record = FromHandle(window);
   if (record == nullptr) return nullptr;
-  MoveFocus(record->dialog,
-            record->isDialog ? nullptr : static_cast<ControlRecord*>(record));
+  MoveFocus(record->dialog, record->isDialog ? nullptr : static_cast<ControlRecord*>(record));
   return previous;
 }
 
@@ -614,9 +624,8 @@ BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
 UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int bufferMax) {
   if (buffer == nullptr || bufferMax <= 0) return 0;
   buffer[0] = '\0';
-  return static_cast<UINT>(SendDlgItemMessageA(dialog, id, WM_GETTEXT,
-                                               static_cast<WPARAM>(bufferMax),
-                                               reinterpret_cast<LPARAM>(buffer)));
+  return static_cast<UINT>(SendDlgItemMessageA(
+      dialog, id, WM_GETTEXT, static_cast<WPARAM>(bufferMax), reinterpret_cast<LPARAM>(buffer)));
 }
 
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {

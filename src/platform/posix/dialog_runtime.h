@@ -9,7 +9,8 @@
 
 namespace tamarind::platform::posix {
 
-// The innermost dialog that is shown and not yet ended, or null.
+// The innermost dialog that is on the screen (its WM_INITDIALOG has returned) and not yet
+// ended, or null.
 HWND ActiveDialog();
 
 // Forgets the test's dialog driver (ResetUserInterface).

@@ -190,7 +190,10 @@ void RunDialogOnTerminal(DialogSession& session, const TerminalStreams& terminal
 int AskOnTerminal(const MessageBoxCall& call, const std::vector<int>& buttons,
                   const TerminalStreams& terminal) {
   std::string choices;
-  for (int button : buttons) choices += std::string(choices.empty() ? "" : "/") + ButtonName(button);
+  for (int button : buttons) {
+    if (!choices.empty()) choices += '/';
+    choices += ButtonName(button);
+  }
   std::fprintf(terminal.out, "\n-- %s --\n%s\n", call.caption.c_str(), call.text.c_str());
   std::string line;
   for (;;) {
@@ -207,7 +210,8 @@ int AskOnTerminal(const MessageBoxCall& call, const std::vector<int>& buttons,
     // A whole name or its first letter; the four names start with different letters.
     for (int button : buttons) {
       const char* name = ButtonName(button);
-      if (strcasecmp(word.c_str(), name) == 0 || (word.size() == 1 && (word[0] | 0x20) == name[0])) {
+      if (strcasecmp(word.c_str(), name) == 0 ||
+          (word.size() == 1 && (word[0] | 0x20) == name[0])) {
         return button;
       }
     }

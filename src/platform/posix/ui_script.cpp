@@ -43,8 +43,7 @@ void Consult(ScriptState& state) {
   state.active = true;
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    std::fprintf(stderr, "tamarind-odbc: ui script %s cannot be read; nothing is answered\n",
-                 path);
+    std::fprintf(stderr, "tamarind-odbc: ui script %s cannot be read; nothing is answered\n", path);
     return;
   }
   std::ostringstream text;
@@ -76,14 +75,12 @@ bool ParseInteger(const std::string& word, int* value) {
 struct VerbName {
   const char* name;
   UiVerb verb;
-  int numbers;  // integer words after the verb (the dialog name and type's text aside)
 };
 
 constexpr VerbName kVerbs[] = {
-    {"dialog", UiVerb::kDialog, 0}, {"check", UiVerb::kCheck, 1},
-    {"uncheck", UiVerb::kUncheck, 1}, {"focus", UiVerb::kFocus, 1},
-    {"type", UiVerb::kType, 1},     {"select", UiVerb::kSelect, 2},
-    {"click", UiVerb::kClick, 1},   {"answer", UiVerb::kAnswer, 0},
+    {"dialog", UiVerb::kDialog}, {"check", UiVerb::kCheck},   {"uncheck", UiVerb::kUncheck},
+    {"focus", UiVerb::kFocus},   {"type", UiVerb::kType},     {"select", UiVerb::kSelect},
+    {"click", UiVerb::kClick},   {"answer", UiVerb::kAnswer},
 };
 
 struct AnswerName {
@@ -174,8 +171,8 @@ std::optional<UiScriptLine> PeekUiScriptLine() {
       case UiParse::kNothing:
         break;
       case UiParse::kMalformed:
-        std::fprintf(stderr, "tamarind-odbc: ui script line %zu: %s; skipped\n",
-                     state.next + 1, error.c_str());
+        std::fprintf(stderr, "tamarind-odbc: ui script line %zu: %s; skipped\n", state.next + 1,
+                     error.c_str());
         break;
     }
   }
@@ -236,8 +233,8 @@ void RunDialogFromScript(DialogSession& session) {
     // Consumed before it runs: a message box the action brings up reads the next line.
     ConsumeUiScriptLine();
     if (line->verb == UiVerb::kAnswer) {
-      std::fprintf(stderr, "tamarind-odbc: ui script line %d: no message box to answer; "
-                   "skipped\n", line->lineNumber);
+      std::fprintf(stderr, "tamarind-odbc: ui script line %d: no message box to answer; skipped\n",
+                   line->lineNumber);
       continue;
     }
     PerformUiAction(session, *line);

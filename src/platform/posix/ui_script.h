@@ -31,10 +31,10 @@ enum class UiVerb { kDialog, kCheck, kUncheck, kFocus, kType, kSelect, kClick, k
 
 struct UiScriptLine {
   UiVerb verb;
-  int id = 0;         // control id (check, uncheck, focus, type, select, click)
-  int row = 0;        // select
-  int answer = 0;     // answer: IDYES, IDNO, IDOK or IDCANCEL
-  std::string text;   // dialog: the template name; type: the text
+  int id = 0;          // control id (check, uncheck, focus, type, select, click)
+  int row = 0;         // select
+  int answer = 0;      // answer: IDYES, IDNO, IDOK or IDCANCEL
+  std::string text;    // dialog: the template name; type: the text
   int lineNumber = 0;  // 1-based, for notes; 0 for lines not read from a script
 };
 

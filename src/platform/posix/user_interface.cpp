@@ -2,6 +2,7 @@
 // every user-interface hook between tests.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "platform/platform.h"
