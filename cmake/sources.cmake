@@ -84,8 +84,10 @@ function(tamarind_language_module_for_tests name version strings_file)
     TAMARIND_RESOURCE_VERSION=${version}
     TAMARIND_STRINGS_FILE="${strings_file}")
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".dll"
-    CXX_VISIBILITY_PRESET hidden)
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    CXX_VISIBILITY_PRESET hidden
+    LINK_DEPENDS ${PROJECT_SOURCE_DIR}/src/resources/language_module.map)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/src/resources/language_module.map)
 endfunction()
 tamarind_language_module(QRX4ODEN 0x03000000 "resources/strings.inc")
 
