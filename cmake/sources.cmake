@@ -34,6 +34,7 @@ set(TAMARIND_PLUGIN_SOURCES
 
 set(TAMARIND_ODBC_SOURCES
   src/odbc/statement_holder.cpp
+  src/odbc/table_names.cpp
   src/odbc/info_text.cpp
   src/odbc/driver_traits.cpp
   src/odbc/logon.cpp
@@ -95,6 +96,8 @@ tamarind_language_module(QRX4ODEN 0x03000000 "resources/strings.inc")
 add_executable(tamarind-host
   tools/host/main.cpp
   tools/host/plugin_library.cpp
-  tools/host/info_command.cpp)
+  tools/host/info_command.cpp
+  tools/host/session.cpp
+  tools/host/connection_commands.cpp)
 target_include_directories(tamarind-host PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include)
 target_link_libraries(tamarind-host PRIVATE ${CMAKE_DL_LIBS})

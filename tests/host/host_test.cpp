@@ -1,6 +1,7 @@
 // The plug-in as the host meets it: loaded by file name, its exports resolved by name, its
 // language module chosen at init and freed at term; and the reference host's info command.
 #include <dlfcn.h>
+#include <sys/wait.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/odbc_environment.h"
 #include "support/temp_dir.h"
 #include "tamarind/host_records.h"
 
@@ -28,14 +30,22 @@ bool IsMapped(const std::string& path) {
   return false;
 }
 
-std::string RunCommand(const std::string& command) {
+// Runs a command and returns what it printed; `status` receives its exit status.
+std::string RunCommand(const std::string& command, int* status = nullptr) {
   std::string output;
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (pipe == nullptr) return output;
   char buffer[512];
   while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-  pclose(pipe);
+  int result = pclose(pipe);
+  if (status != nullptr) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
   return output;
+}
+
+std::string Host(const std::string& arguments, int* status = nullptr) {
+  return RunCommand(std::string("'") + TAMARIND_HOST_PATH + "' --library '" +
+                        TAMARIND_PLUGIN_PATH + "' " + arguments,
+                    status);
 }
 
 TEST(PluginLibrary, InitLoadsTheLanguageModuleBesideThePluginAndTermFreesIt) {
@@ -79,6 +89,30 @@ TEST(ReferenceHost, InfoPrintsVersionAndCapabilities) {
        }) {
     EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
   }
+}
+
+TEST(ReferenceHost, SourcesListsThePrivateDataSources) {
+  tamarind::testing::TestOdbc();  // the child inherits the private configuration
+  int status = -1;
+  std::string output = Host("sources", &status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("ODBC - TamarindSQLite\n"), std::string::npos) << output;
+  output = Host("sources Empty", &status);
+  EXPECT_EQ(output, "ODBC - TamarindSQLiteEmpty\n");
+}
+
+TEST(ReferenceHost, LogOnPrintsTheRecordAndTheConnectionFacts) {
+  tamarind::testing::TestOdbc();
+  int status = -1;
+  std::string output = Host("logon TamarindSQLite --prompt", &status);
+  EXPECT_EQ(status, 0) << output;
+  for (const char* line : {"log-on result 0", "  data source      TamarindSQLite",
+                           "  identifier quote \"", "driver family 2", "logged off"}) {
+    EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+  }
+  output = Host("logon TamarindSQLiteMissing --password x --connect-only", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(output.find("log-on result 12"), std::string::npos) << output;
 }
 
 TEST(ReferenceHost, UnloadableLibraryIsAnError) {

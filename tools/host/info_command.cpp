@@ -27,11 +27,8 @@ void PrintMissing(const char* name) { std::printf("%-32s (not exported)\n", name
 
 int RunInfo(PluginLibrary& plugin) {
   std::printf("plug-in: %s\n", plugin.Path().c_str());
-  if (plugin.SQLInitPhysicalDatabase == nullptr) {
-    std::fprintf(stderr, "tamarind-host: the library has no SQLInitPhysicalDatabase\n");
-    return 1;
-  }
-  plugin.SQLInitPhysicalDatabase(0);
+  if (!Require(plugin.SQLInitPhysicalDatabase, "SQLInitPhysicalDatabase")) return 1;
+  PluginSession session(plugin);
 
   char text[128];
   if (plugin.PhysSQLVersionNumber != nullptr) {
@@ -130,8 +127,6 @@ int RunInfo(PluginLibrary& plugin) {
   TAMARIND_HOST_EXPORTS(TAMARIND_COUNT_EXPORT)
 #undef TAMARIND_COUNT_EXPORT
   std::printf("exports offered: %d of 48\n", offered);
-
-  if (plugin.SQLTermPhysicalDatabase != nullptr) plugin.SQLTermPhysicalDatabase(0);
   return 0;
 }
 

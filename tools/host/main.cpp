@@ -15,6 +15,9 @@ void PrintUsage() {
                "usage: tamarind-host [--library PATH] COMMAND\n"
                "commands:\n"
                "  info [LIBRARY]   initialise the plug-in, print its version and capabilities\n"
+               "  sources [FILTER] list the ODBC data sources as the host offers them\n"
+               "  logon DSN [--user U] [--database D] [--password P [--connect-only] | --prompt]\n"
+               "                   log on, print the log-on record and connection facts, log off\n"
                "The library defaults to libtamarind_odbc.so next to this program.\n");
 }
 
@@ -41,10 +44,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string command = argv[next++];
-  if (command == "info" && next < argc && library.empty()) library = argv[next++];
-  if (next < argc) {
-    std::fprintf(stderr, "tamarind-host: unexpected argument %s\n", argv[next]);
-    return 2;
+  tamarind::host::Arguments arguments(argv + next, argv + argc);
+  if (command == "info") {
+    if (arguments.size() > 1) {
+      PrintUsage();
+      return 2;
+    }
+    if (!arguments.empty() && library.empty()) library = arguments[0];
   }
   if (library.empty()) library = tamarind::host::DefaultPluginPath(argv[0]);
 
@@ -54,6 +60,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (command == "info") return tamarind::host::RunInfo(plugin);
+  if (command == "sources") return tamarind::host::RunSources(plugin, arguments);
+  if (command == "logon") return tamarind::host::RunLogOn(plugin, arguments);
   std::fprintf(stderr, "tamarind-host: unknown command %s\n", command.c_str());
   PrintUsage();
   return 2;
