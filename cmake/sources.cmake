@@ -30,6 +30,15 @@ set(TAMARIND_PLUGIN_SOURCES
   src/plugin/resource_module.cpp
   src/plugin/frame_exports.cpp
   src/plugin/connection_exports.cpp
+  src/plugin/catalog_exports.cpp
+)
+
+set(TAMARIND_CATALOG_SOURCES
+  src/catalog/data_file.cpp
+  src/catalog/type_mapping.cpp
+  src/catalog/identifier.cpp
+  src/catalog/field_info.cpp
+  src/catalog/index_info.cpp
 )
 
 set(TAMARIND_ODBC_SOURCES
@@ -41,12 +50,18 @@ set(TAMARIND_ODBC_SOURCES
   src/odbc/data_sources.cpp
 )
 
+set(TAMARIND_PROCEDURE_SOURCES
+  src/procedures/proc_param_list.cpp
+)
+
 add_library(tamarind_objects OBJECT
   ${TAMARIND_SUPPORT_SOURCES}
   ${TAMARIND_PLATFORM_SOURCES}
   ${TAMARIND_RESOURCE_SOURCES}
   ${TAMARIND_PLUGIN_SOURCES}
   ${TAMARIND_ODBC_SOURCES}
+  ${TAMARIND_CATALOG_SOURCES}
+  ${TAMARIND_PROCEDURE_SOURCES}
 )
 target_include_directories(tamarind_objects PUBLIC
   ${CMAKE_CURRENT_SOURCE_DIR}/include
@@ -101,3 +116,12 @@ add_executable(tamarind-host
   tools/host/connection_commands.cpp)
 target_include_directories(tamarind-host PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include)
 target_link_libraries(tamarind-host PRIVATE ${CMAKE_DL_LIBS})
+
+# The sample database of the embedded default, made from sample/sample.sql.
+set(TAMARIND_SAMPLE_DB ${CMAKE_BINARY_DIR}/sample/sample.db)
+add_custom_command(OUTPUT ${TAMARIND_SAMPLE_DB}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/sample
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-sample-db ${TAMARIND_SAMPLE_DB}
+  DEPENDS ${PROJECT_SOURCE_DIR}/sample/sample.sql ${PROJECT_SOURCE_DIR}/scripts/make-sample-db
+  COMMENT "Making the sample database")
+add_custom_target(tamarind_sample_db ALL DEPENDS ${TAMARIND_SAMPLE_DB})

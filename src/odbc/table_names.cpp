@@ -222,7 +222,7 @@ std::string_view ExtractProcName(const char* text) {
       begin, close != nullptr ? static_cast<size_t>(close - begin) : std::strlen(begin));
 }
 
-void SplitTableName(const char* fullName, char* name, char* owner, char* qualifier,
+bool SplitTableName(const char* fullName, char* name, char* owner, char* qualifier,
                     int16_t ownerUsable, int16_t qualifierUsable, int16_t qualifierAtEnd,
                     const char* separator) {
   SplitParts parts;
@@ -234,7 +234,9 @@ void SplitTableName(const char* fullName, char* name, char* owner, char* qualifi
   CopyPart(name, parts.name);
   CopyPart(owner, parts.owner);
   CopyPart(qualifier, parts.qualifier);
+  bool split = work != nullptr;
   Release(work);
+  return split;
 }
 
 size_t ComposeQualifiedName(char* output, size_t outputSize, const char* quote,
@@ -275,8 +277,10 @@ size_t AppendQualifiedName(char* destination, size_t destinationSize, const char
   char name[kTableNamePartSize];
   char owner[kTableNamePartSize];
   char qualifier[kTableNamePartSize];
-  SplitTableName(fullName, name, owner, qualifier, ownerUsable, qualifierUsable, qualifierAtEnd,
-                 separator);
+  if (!SplitTableName(fullName, name, owner, qualifier, ownerUsable, qualifierUsable,
+                      qualifierAtEnd, separator)) {
+    return kQualifiedNameFailed;
+  }
   // The old text's length, never reading past the buffer even when it lacks a terminator.
   size_t existing = 0;
   if (destination != nullptr) {

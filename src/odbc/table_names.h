@@ -102,8 +102,9 @@ constexpr size_t kTableNamePartSize = 256;
 // Splits `fullName` by the rules above into three caller buffers of kTableNamePartSize bytes
 // each (none may be null). Each receives its part, or "" when the part is absent; a part
 // longer than kTableNamePartSize - 1 bytes is cut to that length. The procedure form is not
-// unwrapped here. All three are "" when the working copy cannot be allocated.
-void SplitTableName(const char* fullName, char* name, char* owner, char* qualifier,
+// unwrapped here. All three are "" and the result is false when the working copy cannot be
+// allocated.
+bool SplitTableName(const char* fullName, char* name, char* owner, char* qualifier,
                     int16_t ownerUsable, int16_t qualifierUsable, int16_t qualifierAtEnd,
                     const char* separator);
 
@@ -127,7 +128,9 @@ size_t ComposeQualifiedName(char* output, size_t outputSize, const char* quote,
 // text. Returns the length the whole destination text needs (its old text included, the
 // terminator not); it is complete exactly when the result is less than destinationSize. A
 // null `destination` measures the composed part alone. Passing 0 for the three flags and an
-// empty separator quotes the whole text as one name (for column names).
+// empty separator quotes the whole text as one name (for column names). When the name cannot
+// be split for lack of memory nothing is written and the result is kQualifiedNameFailed.
+constexpr size_t kQualifiedNameFailed = static_cast<size_t>(-1);
 size_t AppendQualifiedName(char* destination, size_t destinationSize, const char* fullName,
                            const char* quote, int16_t ownerUsable, int16_t qualifierUsable,
                            int16_t qualifierAtEnd, const char* separator);

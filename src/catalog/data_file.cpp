@@ -1,0 +1,177 @@
+#include "catalog/data_file.h"
+
+#include <sqlext.h>
+
+#include <cstring>
+#include <new>
+
+#include "odbc/connection.h"
+#include "odbc/info_text.h"
+#include "odbc/table_names.h"
+#include "plugin/result_codes.h"
+#include "procedures/proc_param_list.h"
+#include "support/memory.h"
+
+namespace tamarind {
+namespace {
+
+constexpr char kProbeStart[] = "SELECT * FROM ";
+constexpr char kProbeEnd[] = " WHERE 0 = 1";
+
+// The traits every later statement about the data file needs, read once at open.
+struct TraitSnapshot {
+  char identifierQuote[8];
+  char qualifierSeparator[8];
+  int16_t ownerNamesSupported;
+  int16_t qualifierNamesSupported;
+  int16_t dbmsIsOracle;
+};
+
+TraitSnapshot ReadTraits(Connection* connection) {
+  TraitSnapshot traits;
+  connection->IdentifierQuote(traits.identifierQuote);
+  connection->QualifierSeparator(traits.qualifierSeparator);
+  traits.ownerNamesSupported = connection->OwnerNamesSupported();
+  traits.qualifierNamesSupported = connection->QualifierNamesSupported();
+  traits.dbmsIsOracle = connection->DbmsIsOracle();
+  return traits;
+}
+
+// Creates the record around the statement of `holder` (which it takes over: the caller
+// only releases its own holder's texts afterwards) and a copy of the name.
+PhysResult CreateDataFile(const char* name, int16_t fileKind, StatementHolder& holder,
+                          DataFile** out) {
+  *out = nullptr;
+  void* memory = Allocate(sizeof(DataFile));
+  if (memory == nullptr) return kPhysOutOfMemory;
+  DataFile* dataFile = new (memory) DataFile();
+  dataFile->statement.CopyFrom(holder);
+  dataFile->fileKind = fileKind;
+  dataFile->tableName = DuplicateText(name);
+  if (dataFile->tableName == nullptr || dataFile->statement.ErrorFlag() != 0) {
+    // The statement is the caller's until the record exists: it drops it.
+    dataFile->statement.Release();
+    dataFile->~DataFile();
+    Release(memory);
+    return kPhysOutOfMemory;
+  }
+  *out = dataFile;
+  return kPhysSuccess;
+}
+
+void FillFromConnection(DataFile* dataFile, Connection* connection, const TraitSnapshot& traits,
+                        const HostOptionsHolder* hostRecord) {
+  dataFile->connection = connection;
+  dataFile->hdbc = connection->hdbc;
+  std::memcpy(dataFile->identifierQuote, traits.identifierQuote, sizeof traits.identifierQuote);
+  std::memcpy(dataFile->qualifierSeparator, traits.qualifierSeparator,
+              sizeof traits.qualifierSeparator);
+  dataFile->ownerNamesSupported = traits.ownerNamesSupported;
+  dataFile->qualifierNamesSupported = traits.qualifierNamesSupported;
+  dataFile->dbmsIsOracle = traits.dbmsIsOracle;
+  if (hostRecord != nullptr && hostRecord->hostOptions != nullptr) {
+    dataFile->timestampAsText = hostRecord->hostOptions->timestampAsText;
+  }
+}
+
+// "SELECT * FROM " + the qualified, quoted name + " WHERE 0 = 1", in a buffer sized to fit
+// (owned by the caller); null when memory is short.
+char* BuildProbeText(const char* name, const TraitSnapshot& traits) {
+  size_t nameLength = AppendQualifiedName(
+      nullptr, 0, name, traits.identifierQuote, traits.ownerNamesSupported,
+      traits.qualifierNamesSupported, traits.dbmsIsOracle, traits.qualifierSeparator);
+  if (nameLength == kQualifiedNameFailed) return nullptr;
+  size_t size = sizeof kProbeStart - 1 + nameLength + sizeof kProbeEnd;
+  char* text = static_cast<char*>(Allocate(size));
+  if (text == nullptr) return nullptr;
+  std::memcpy(text, kProbeStart, sizeof kProbeStart);
+  if (AppendQualifiedName(text, size, name, traits.identifierQuote, traits.ownerNamesSupported,
+                          traits.qualifierNamesSupported, traits.dbmsIsOracle,
+                          traits.qualifierSeparator) >= size) {
+    Release(text);  // the name could not be split a second time
+    return nullptr;
+  }
+  std::strcat(text, kProbeEnd);
+  return text;
+}
+
+}  // namespace
+
+PhysResult OpenDataFile(Connection* connection, const HostOptionsHolder* hostRecord,
+                        const char* name, int16_t fileKind, bool releaseStatement,
+                        DataFile** out, char* errorText) {
+  *out = nullptr;
+  StatementHolder holder;
+  if (fileKind == kStoredProcedure) {
+    if (!OdbcSucceeded(holder.Allocate(connection->hdbc))) return kPhysOutOfMemory;
+  }
+  TraitSnapshot traits = ReadTraits(connection);
+
+  if (fileKind == kStoredProcedure) {
+    // The procedure is neither called nor examined here: field information does that.
+    if (releaseStatement) holder.Drop();
+    PhysResult result = CreateDataFile(name, fileKind, holder, out);
+    if (result != kPhysSuccess) {
+      if (holder.HoldsStatement()) holder.Drop();
+      return result;
+    }
+    FillFromConnection(*out, connection, traits, hostRecord);
+    return kPhysSuccess;
+  }
+
+  // A driver without SQLColumns: prove that the object can be queried with a statement that
+  // returns no rows; field information later describes its result columns.
+  char* probe = nullptr;
+  bool probed = false;
+  if (connection->ColumnsCatalogSupported() == 0) {
+    if (!OdbcSucceeded(holder.Allocate(connection->hdbc))) return kPhysOutOfMemory;
+    probe = BuildProbeText(name, traits);
+    if (probe == nullptr) {
+      holder.Drop();
+      return kPhysOutOfMemory;
+    }
+    SQLRETURN rc = SQLExecDirect(holder.Handle(), reinterpret_cast<SQLCHAR*>(probe), SQL_NTS);
+    if (!OdbcSucceeded(rc)) {
+      PhysResult result = ReportOdbcResult(rc, connection, holder.Handle(), errorText);
+      holder.Drop();
+      Release(probe);
+      return result;
+    }
+    probed = true;
+    if (releaseStatement) holder.Drop();
+  }
+
+  PhysResult result = CreateDataFile(name, fileKind, holder, out);
+  if (result != kPhysSuccess) {
+    if (holder.HoldsStatement()) holder.Drop();
+    Release(probe);
+    return result;
+  }
+  DataFile* dataFile = *out;
+  FillFromConnection(dataFile, connection, traits, hostRecord);
+  // The probe text is kept for the lookup only on drivers that allow one active statement.
+  if (probed && ReadInfoShort(connection->hdbc, SQL_ACTIVE_STATEMENTS, 0) == 1) {
+    dataFile->sqlText = probe;  // the copy the record keeps
+    probe = nullptr;
+  }
+  Release(probe);
+  return kPhysSuccess;
+}
+
+void CloseDataFile(DataFile** dataFile) {
+  if (dataFile == nullptr || *dataFile == nullptr) return;
+  DataFile* record = *dataFile;
+  // Data files that were not first in a query share the first one's statement.
+  if (record->isFirstInQuery != 0 && record->statement.HoldsStatement()) {
+    record->statement.Drop();
+  }
+  Release(record->tableName);
+  Release(record->sqlText);
+  DestroyList(&record->procParams);
+  record->statement.Release();
+  record->~DataFile();
+  Release(record);
+  *dataFile = nullptr;
+}
+
+}  // namespace tamarind

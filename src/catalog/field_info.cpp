@@ -1,0 +1,199 @@
+#include "catalog/field_info.h"
+
+#include <sqlext.h>
+
+#include <cstring>
+
+#include "catalog/data_file.h"
+#include "catalog/identifier.h"
+#include "catalog/type_mapping.h"
+#include "odbc/connection.h"
+#include "odbc/table_names.h"
+#include "plugin/result_codes.h"
+#include "support/memory.h"
+
+namespace tamarind {
+namespace {
+
+constexpr int kNameSize = 256;       // column names: a 256-byte area, maximum 255
+constexpr int32_t kUnknownSize = 60;  // the column size before the driver gives one
+
+void FreeFields(FieldDescriptor* fields, uint16_t count) {
+  if (fields == nullptr) return;
+  for (uint16_t i = 0; i < count; ++i) Release(fields[i].name);
+  Release(fields);
+}
+
+// Fills one descriptor from a mapped column; the host's own fields stay 0.
+void FillField(FieldDescriptor* field, const DataFile& dataFile, char* name, int16_t sqlType,
+               int32_t* size, int16_t scale, int32_t* runningOffset) {
+  int16_t hostType = 0;
+  int16_t hostLength = 0;
+  MapSqlType(dataFile, sqlType, &hostType, &hostLength, size);
+  field->name = name;
+  field->hostType = hostType;
+  field->hostLength = hostLength;
+  field->word8 = 0;
+  field->word12 = 0;
+  field->word14 = 1;
+  field->sqlType = sqlType;
+  field->columnOffset = static_cast<int16_t>(*runningOffset);
+  field->columnSize = static_cast<int16_t>(*size);
+  field->scale = scale;
+  *runningOffset += *size;
+}
+
+// The fields from the SQLColumns result on the data file's statement, in its order. The
+// size variable keeps its value from row to row, so a NULL LENGTH repeats the one before.
+PhysResult ReadColumnsCatalog(DataFile* dataFile, DataFileInfo* info, char* errorText) {
+  StatementHolder& statement = dataFile->statement;
+  int32_t size = kUnknownSize;
+  int32_t runningOffset = 0;
+  FieldDescriptor* fields = nullptr;
+  uint16_t count = 0;
+  while (OdbcSucceeded(statement.Fetch())) {
+    char name[kNameSize] = "";
+    SQLSMALLINT sqlType = 0;
+    SQLINTEGER length = size;
+    SQLSMALLINT scale = 0;
+    SQLLEN nameLength = 0, typeIndicator = 0, lengthIndicator = 0, scaleIndicator = 0;
+    SQLRETURN rc = statement.GetData(4, SQL_C_CHAR, name, kNameSize - 1, &nameLength);
+    if (OdbcSucceeded(rc)) rc = statement.GetData(5, SQL_C_SHORT, &sqlType, 0, &typeIndicator);
+    if (OdbcSucceeded(rc)) rc = statement.GetData(8, SQL_C_LONG, &length, 0, &lengthIndicator);
+    if (OdbcSucceeded(rc)) rc = statement.GetData(9, SQL_C_SHORT, &scale, 0, &scaleIndicator);
+    if (!OdbcSucceeded(rc)) {
+      FreeFields(fields, count);
+      return ReportOdbcResult(rc, nullptr, statement.Handle(), errorText);
+    }
+    if (nameLength < 0) name[0] = '\0';
+    if (lengthIndicator != SQL_NULL_DATA) size = length;
+    if (scaleIndicator == SQL_NULL_DATA) scale = 0;
+    if (count == UINT16_MAX) continue;  // the count is 16 bits wide
+
+    // The array grows one entry at a time.
+    auto* grown = AllocateArray<FieldDescriptor>(count + 1u);
+    char* copy = grown != nullptr ? DuplicateText(name) : nullptr;
+    if (copy == nullptr) {
+      Release(grown);
+      FreeFields(fields, count);
+      return kPhysOutOfMemory;
+    }
+    if (count > 0) std::memcpy(grown, fields, count * sizeof(FieldDescriptor));
+    Release(fields);
+    fields = grown;
+    FillField(&fields[count], *dataFile, copy, sqlType, &size, scale, &runningOffset);
+    ++count;
+  }
+  info->fields = fields;
+  info->fieldCount = count;
+  info->columnSizeTotal = static_cast<int16_t>(runningOffset);
+  return kPhysSuccess;
+}
+
+}  // namespace
+
+DataFileInfo* NewDataFileInfo(const DataFile& dataFile) {
+  auto* info = static_cast<DataFileInfo*>(AllocateZeroed(sizeof(DataFileInfo)));
+  if (info != nullptr) info->fileKind = dataFile.fileKind;
+  return info;
+}
+
+PhysResult DescribeResultColumns(DataFile* dataFile, DataFileInfo* info, char* errorText) {
+  SQLHSTMT hstmt = dataFile->statement.Handle();
+  int32_t runningOffset = 0;
+  for (uint16_t column = 1; column <= info->fieldCount; ++column) {
+    SQLCHAR name[kNameSize] = "";
+    SQLSMALLINT nameLength = 0;
+    SQLSMALLINT sqlType = 0;
+    SQLULEN definition = kUnknownSize;
+    SQLSMALLINT scale = 0;
+    SQLSMALLINT nullable = 0;
+    SQLRETURN rc = SQLDescribeCol(hstmt, column, name, kNameSize - 1, &nameLength, &sqlType,
+                                  &definition, &scale, &nullable);
+    if (!OdbcSucceeded(rc)) return ReportOdbcResult(rc, nullptr, hstmt, errorText);
+    char* copy = DuplicateText(reinterpret_cast<char*>(name));
+    if (copy == nullptr) return kPhysOutOfMemory;
+    int32_t size = static_cast<int32_t>(definition);
+    FillField(&info->fields[column - 1], *dataFile, copy, sqlType, &size, scale, &runningOffset);
+  }
+  info->columnSizeTotal = static_cast<int16_t>(runningOffset);
+  return kPhysSuccess;
+}
+
+void FreeDataFileInfo(DataFileInfo** info) {
+  if (info == nullptr || *info == nullptr) return;
+  FreeFields((*info)->fields, (*info)->fieldCount);
+  Release((*info)->tableAlias);
+  Release(*info);
+  *info = nullptr;
+}
+
+PhysResult FetchDataFileInfo(DataFile* dataFile, DataFileInfo** out, char* errorText) {
+  *out = nullptr;
+  if (dataFile->fileKind == kStoredProcedure) {
+    // Procedures are described by calling them; that arrives with the procedure calls.
+    return kPhysCannotDo;
+  }
+  DataFileInfo* info = NewDataFileInfo(*dataFile);
+  if (info == nullptr) return kPhysOutOfMemory;
+  *out = info;
+
+  char name[kTableNamePartSize];
+  char owner[kTableNamePartSize];
+  char qualifier[kTableNamePartSize];
+  if (!SplitTableName(dataFile->tableName, name, owner, qualifier,
+                      dataFile->ownerNamesSupported, dataFile->qualifierNamesSupported,
+                      dataFile->dbmsIsOracle, dataFile->qualifierSeparator)) {
+    FreeDataFileInfo(out);
+    return kPhysOutOfMemory;
+  }
+  // The sanitised name is both the host's alias and the pattern SQLColumns looks for: '_'
+  // is the one-character wildcard of search patterns, so Order_Details finds Order Details.
+  SanitizeIdentifier(name);
+  info->tableAlias = DuplicateText(name);
+  if (info->tableAlias == nullptr) {
+    FreeDataFileInfo(out);
+    return kPhysOutOfMemory;
+  }
+
+  PhysResult result = kPhysSuccess;
+  StatementHolder& statement = dataFile->statement;
+  if (dataFile->connection->ColumnsCatalogSupported() != 0) {
+    SQLRETURN rc = statement.Allocate(dataFile->hdbc);
+    if (!OdbcSucceeded(rc)) {
+      FreeDataFileInfo(out);
+      return ReportOdbcResult(rc, nullptr, statement.Handle(), errorText);
+    }
+    auto text = [](char* part) { return reinterpret_cast<SQLCHAR*>(part[0] != '\0' ? part : nullptr); };
+    auto length = [](const char* part) -> SQLSMALLINT { return part[0] != '\0' ? SQL_NTS : 0; };
+    rc = SQLColumns(statement.Handle(), text(qualifier), length(qualifier), text(owner),
+                    length(owner), reinterpret_cast<SQLCHAR*>(name), SQL_NTS, nullptr, 0);
+    if (!OdbcSucceeded(rc)) {
+      result = ReportOdbcResult(rc, nullptr, statement.Handle(), errorText);
+      statement.Drop();
+      FreeDataFileInfo(out);
+      return result;
+    }
+    result = ReadColumnsCatalog(dataFile, info, errorText);
+  } else {
+    // Describe the probe statement the open kept.
+    SQLSMALLINT columns = 0;
+    SQLRETURN rc = SQLNumResultCols(statement.Handle(), &columns);
+    if (!OdbcSucceeded(rc) || columns <= 0) {
+      FreeDataFileInfo(out);
+      return ReportOdbcResult(rc, nullptr, statement.Handle(), errorText);
+    }
+    info->fields = AllocateArray<FieldDescriptor>(static_cast<size_t>(columns));
+    if (info->fields == nullptr) {
+      FreeDataFileInfo(out);
+      return kPhysOutOfMemory;
+    }
+    info->fieldCount = static_cast<uint16_t>(columns);
+    result = DescribeResultColumns(dataFile, info, errorText);
+  }
+  if (result != kPhysSuccess) FreeDataFileInfo(out);
+  statement.Drop();
+  return result;
+}
+
+}  // namespace tamarind

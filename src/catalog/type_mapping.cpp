@@ -1,0 +1,130 @@
+#include "catalog/type_mapping.h"
+
+#include <sqlext.h>
+
+#include "catalog/data_file.h"
+#include "odbc/connection.h"
+#include "plugin/plugin_state.h"
+#include "support/text_number.h"
+
+namespace tamarind {
+namespace {
+
+constexpr unsigned kVarcharMemoLimit = 101;  // "256"
+
+// The Unicode character types that ODBC 3 drivers report even to ODBC 2 applications (the
+// MariaDB driver reports every character column so). They are mapped like their ANSI
+// counterparts: through the type table they would become 255-character strings and long
+// texts would be cut.
+constexpr int16_t kWChar = -8;
+constexpr int16_t kWVarchar = -9;
+constexpr int16_t kWLongVarchar = -10;
+
+int16_t AnsiCounterpart(int16_t sqlType) {
+  switch (sqlType) {
+    case kWChar: return SQL_CHAR;
+    case kWVarchar: return SQL_VARCHAR;
+    case kWLongVarchar: return SQL_LONGVARCHAR;
+    default: return sqlType;
+  }
+}
+
+void Set(int16_t* hostType, int16_t* hostLength, int32_t* columnSize, int16_t type,
+         int32_t length, int32_t size) {
+  *hostType = type;
+  *hostLength = static_cast<int16_t>(length);
+  *columnSize = size;
+}
+
+}  // namespace
+
+void MapSqlType(const DataFile& dataFile, int16_t sqlType, int16_t* hostType,
+                int16_t* hostLength, int32_t* columnSize) {
+  Connection* connection = dataFile.connection;
+  int32_t size = *columnSize;
+  int16_t isMoney = 0;
+  int16_t isAutoIncrement = 0;
+  int16_t isUnsigned = 0;
+  switch (AnsiCounterpart(sqlType)) {
+    case SQL_BIT:
+    case SQL_TINYINT:
+      connection->LookupTypeFlags(sqlType, &isMoney, &isAutoIncrement, &isUnsigned);
+      Set(hostType, hostLength, columnSize, isUnsigned != 0 ? 1 : 0, 1, 1);
+      return;
+    case SQL_BIGINT:
+      connection->LookupTypeFlags(sqlType, &isMoney, &isAutoIncrement, &isUnsigned);
+      Set(hostType, hostLength, columnSize, isMoney != 0 ? 7 : 6, 8, 8);
+      return;
+    case SQL_LONGVARBINARY:
+      Set(hostType, hostLength, columnSize, 14, 10, 10);
+      return;
+    case SQL_VARBINARY:
+    case SQL_LONGVARCHAR:
+      Set(hostType, hostLength, columnSize, 13, 10, 10);
+      return;
+    case SQL_BINARY:
+    case SQL_CHAR:
+      Set(hostType, hostLength, columnSize, 11, size + 1, size);
+      return;
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+      Set(hostType, hostLength, columnSize, 6, 8, size);
+      return;
+    case SQL_INTEGER:
+      Set(hostType, hostLength, columnSize, 4, 4, size);
+      return;
+    case SQL_SMALLINT:
+      Set(hostType, hostLength, columnSize, 2, 2, size);
+      return;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+      Set(hostType, hostLength, columnSize, 6, 8, 8);
+      return;
+    case SQL_REAL:
+      Set(hostType, hostLength, columnSize, 6, 8, 4);
+      return;
+    case SQL_DATE:
+      Set(hostType, hostLength, columnSize, 9, 4, 6);
+      return;
+    case SQL_TIME:
+      if (connection->DbmsIsRBase() != 0) {
+        Set(hostType, hostLength, columnSize, 11, size + 1, size);
+      } else {
+        Set(hostType, hostLength, columnSize, 4, 4, size);
+      }
+      return;
+    case SQL_TIMESTAMP:
+      // R:BASE comes before timestampAsText.
+      if (connection->DbmsIsRBase() != 0) {
+        Set(hostType, hostLength, columnSize, 11, size + 1, size);
+      } else if (dataFile.timestampAsText != 0) {
+        Set(hostType, hostLength, columnSize, 11, 23, 16);
+      } else {
+        Set(hostType, hostLength, columnSize, 9, 4, 16);
+      }
+      return;
+    case SQL_VARCHAR: {
+      char limitText[255];
+      LoadPluginString(kVarcharMemoLimit, limitText, sizeof limitText);
+      uint32_t limit = static_cast<uint32_t>(TextToInteger(limitText));
+      if (static_cast<uint32_t>(size) < limit) {
+        Set(hostType, hostLength, columnSize, 11, size + 1, size);
+      } else {
+        Set(hostType, hostLength, columnSize, 13, 10, 10);
+      }
+      return;
+    }
+    default: {
+      // Codes outside the ODBC 2 set: the driver's type table decides, else a one-character
+      // string.
+      int16_t type = 11;
+      int16_t length = 1;
+      int32_t precision = 1;
+      connection->LookupTypeInfo(sqlType, &type, &length, &precision);
+      Set(hostType, hostLength, columnSize, type, length, precision);
+      return;
+    }
+  }
+}
+
+}  // namespace tamarind
