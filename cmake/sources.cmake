@@ -54,6 +54,29 @@ set(TAMARIND_PROCEDURE_SOURCES
   src/procedures/proc_param_list.cpp
 )
 
+set(TAMARIND_QUERY_SOURCES
+  src/query/clause_text.cpp
+  src/query/query_input.cpp
+  src/query/column_qualifier.cpp
+  src/query/query_state.cpp
+  src/query/parameter_list.cpp
+  src/query/join_options.cpp
+  src/query/select_list.cpp
+  src/query/from_clause.cpp
+  src/query/link_conditions.cpp
+  src/query/join_order.cpp
+  src/query/where_clause.cpp
+  src/query/literals.cpp
+  src/query/order_by.cpp
+  src/query/statement_assembly.cpp
+  src/query/count_estimate.cpp
+  src/query/query_build.cpp
+)
+
+set(TAMARIND_READING_SOURCES
+  src/reading/memo_spool.cpp
+)
+
 add_library(tamarind_objects OBJECT
   ${TAMARIND_SUPPORT_SOURCES}
   ${TAMARIND_PLATFORM_SOURCES}
@@ -61,6 +84,8 @@ add_library(tamarind_objects OBJECT
   ${TAMARIND_PLUGIN_SOURCES}
   ${TAMARIND_ODBC_SOURCES}
   ${TAMARIND_CATALOG_SOURCES}
+  ${TAMARIND_QUERY_SOURCES}
+  ${TAMARIND_READING_SOURCES}
   ${TAMARIND_PROCEDURE_SOURCES}
 )
 target_include_directories(tamarind_objects PUBLIC

@@ -1,0 +1,49 @@
+// Values that travel to the driver as bound parameters rather than as literals: the dates and
+// timestamps of the selection conditions.
+#ifndef TAMARIND_QUERY_PARAMETER_LIST_H_
+#define TAMARIND_QUERY_PARAMETER_LIST_H_
+
+#include <sql.h>
+
+#include <cstdint>
+
+#include "tamarind/host_records.h"
+
+namespace tamarind {
+
+struct BoundParameter {
+  uint16_t number;     // 1-based: the position of its "?" in the statement
+  int16_t cType;       // SQL_C_DATE or SQL_C_TIMESTAMP
+  int16_t sqlType;     // SQL_DATE or SQL_TIMESTAMP
+  uint32_t precision;  // 0, 19 or 22
+  int16_t scale;       // 0
+  void* value;         // owned: a DATE_STRUCT or TIMESTAMP_STRUCT
+};
+
+// Owns its entries and their values; lives for one query call.
+struct ParameterList {
+  uint16_t count = 0;
+  BoundParameter* entries = nullptr;
+};
+
+// Appends a parameter with a copy of `value` (`valueSize` bytes); its number is the new
+// count. False when memory is short (the list is unchanged).
+bool AddParameter(ParameterList* list, int16_t cType, int16_t sqlType, uint32_t precision,
+                  const void* value, size_t valueSize);
+
+// Removes the last parameter and releases its value.
+void RemoveLastParameter(ParameterList* list);
+
+// Releases every value, then the array; the count becomes 0.
+void ReleaseParameterList(ParameterList* list);
+
+// Binds each parameter in order, as input only: SQLBindParameter(SQL_PARAM_INPUT) with the
+// entry's C type, SQL type, precision, scale and value and a null length pointer. The first
+// failure is reported with ReportOdbcResult (the connection and statement given) and its
+// result returned; later parameters stay unbound. 0 when all are bound.
+PhysResult BindParameters(const Connection* connection, SQLHSTMT hstmt,
+                          const ParameterList& list, char* errorText);
+
+}  // namespace tamarind
+
+#endif  // TAMARIND_QUERY_PARAMETER_LIST_H_

@@ -1,0 +1,50 @@
+// MemoSpool: the temporary file into which the long values (memo texts and pictures) of one
+// memo column are copied while rows are read; the host gets a MemoRef (length and position)
+// instead of the value and fetches it back through it. Values lie back to back in the file,
+// in the order they were read.
+#ifndef TAMARIND_READING_MEMO_SPOOL_H_
+#define TAMARIND_READING_MEMO_SPOOL_H_
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace tamarind {
+
+class MemoSpool {
+ public:
+  // With both a name and a directory, opens the existing file directory + separator + name.
+  // Otherwise creates a new empty file with a unique name ("memo" prefix) in the temporary
+  // directory, created so that no other file is ever opened or overwritten. A file that
+  // cannot be made or opened leaves a spool whose every append and read answers 0.
+  MemoSpool(const char* name, const char* directory);
+  // Closes the file and deletes it.
+  virtual ~MemoSpool();
+  MemoSpool(const MemoSpool&) = delete;
+  MemoSpool& operator=(const MemoSpool&) = delete;
+
+  // Appends `count` bytes at the end of the file; *position receives where they start and
+  // *written how many were written. Returns 1, or 0 (with *position 0 and *written 0) when
+  // there is no file, count is 0 or nothing could be written.
+  virtual int16_t Append(const void* bytes, uint32_t count, uint32_t* written, int32_t* position);
+  // Reads up to `count` bytes at `position` into `buffer`; *got receives how many. Returns 1,
+  // or 0 when there is no file, the position cannot be reached or nothing was read.
+  virtual int16_t Read(void* buffer, uint32_t count, int32_t position, uint32_t* got);
+
+  const char* FilePath() const { return filePath_; }
+  bool IsOpen() const { return fileHandle_ != HFILE_ERROR; }
+
+ private:
+  HFILE fileHandle_ = HFILE_ERROR;
+  int32_t defaultPosition_ = 0;  // the position an append that writes nothing reports
+  char* filePath_ = nullptr;     // owned (plug-in allocator)
+};
+
+// A new spool on a new temporary file, allocated with the plug-in allocator; null when the
+// object cannot be allocated. Destroy it with DeleteMemoSpool.
+MemoSpool* NewMemoSpool();
+void DeleteMemoSpool(MemoSpool* spool);
+
+}  // namespace tamarind
+
+#endif  // TAMARIND_READING_MEMO_SPOOL_H_
