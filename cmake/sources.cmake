@@ -39,6 +39,8 @@ set(TAMARIND_CATALOG_SOURCES
   src/catalog/identifier.cpp
   src/catalog/field_info.cpp
   src/catalog/index_info.cpp
+  src/catalog/table_list.cpp
+  src/catalog/table_list_options.cpp
 )
 
 set(TAMARIND_ODBC_SOURCES
@@ -138,7 +140,8 @@ add_executable(tamarind-host
   tools/host/plugin_library.cpp
   tools/host/info_command.cpp
   tools/host/session.cpp
-  tools/host/connection_commands.cpp)
+  tools/host/connection_commands.cpp
+  tools/host/catalog_commands.cpp)
 target_include_directories(tamarind-host PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include)
 target_link_libraries(tamarind-host PRIVATE ${CMAKE_DL_LIBS})
 

@@ -27,6 +27,8 @@ class PluginSession {
 int RunInfo(PluginLibrary& plugin);
 int RunSources(PluginLibrary& plugin, const Arguments& arguments);
 int RunLogOn(PluginLibrary& plugin, const Arguments& arguments);
+int RunTables(PluginLibrary& plugin, const Arguments& arguments);
+int RunFields(PluginLibrary& plugin, const Arguments& arguments);
 
 // Prints "tamarind-host: the library has no NAME" and answers false when an export is absent.
 bool RequireExport(const void* exportPointer, const char* name);

@@ -18,6 +18,11 @@ void PrintUsage() {
                "  sources [FILTER] list the ODBC data sources as the host offers them\n"
                "  logon DSN [--user U] [--database D] [--password P [--connect-only] | --prompt]\n"
                "                   log on, print the log-on record and connection facts, log off\n"
+               "  tables DSN [--tables --views --system --synonyms --procedures]\n"
+               "             [--name PATTERN] [--owner PATTERN] [--dialog] [--user U --password P]\n"
+               "                   list the tables, views and procedures a report can use\n"
+               "  fields DSN TABLE [--procedure] [--user U --password P]\n"
+               "                   the fields and indexes of one table\n"
                "The library defaults to libtamarind_odbc.so next to this program.\n");
 }
 
@@ -62,6 +67,8 @@ int main(int argc, char** argv) {
   if (command == "info") return tamarind::host::RunInfo(plugin);
   if (command == "sources") return tamarind::host::RunSources(plugin, arguments);
   if (command == "logon") return tamarind::host::RunLogOn(plugin, arguments);
+  if (command == "tables") return tamarind::host::RunTables(plugin, arguments);
+  if (command == "fields") return tamarind::host::RunFields(plugin, arguments);
   std::fprintf(stderr, "tamarind-host: unknown command %s\n", command.c_str());
   PrintUsage();
   return 2;
