@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "odbc/info_text.h"
-#include "platform/platform.h"
+#include "platform/wait_cursor.h"
 #include "plugin/plugin_state.h"
 #include "plugin/result_codes.h"
 #include "support/memory.h"
@@ -27,13 +27,10 @@ bool KeptByFilter(const char* name, const char* filter) {
 PhysResult FetchDatabaseNames(char** names, uint16_t maxCount, uint16_t* count,
                               const char* filter) {
   *count = 0;
-  HCURSOR previous = platform::SetCursor(platform::LoadCursorA(nullptr, IDC_WAIT));
+  platform::ScopedWaitCursor waitCursor;
   // The list uses an environment of its own, for this call only.
   SQLHENV henv = SQL_NULL_HENV;
-  if (!OdbcSucceeded(SQLAllocEnv(&henv))) {
-    platform::SetCursor(previous);
-    return kPhysOutOfMemory;
-  }
+  if (!OdbcSucceeded(SQLAllocEnv(&henv))) return kPhysOutOfMemory;
   char prefix[kTextSize];
   size_t prefixLength = static_cast<size_t>(LoadPluginString(kDataSourcePrefix, prefix, 255));
 
@@ -62,7 +59,6 @@ PhysResult FetchDatabaseNames(char** names, uint16_t maxCount, uint16_t* count,
     rc = SQLDataSources(henv, SQL_FETCH_NEXT, name, kTextSize - 1, &nameLength, description,
                         kTextSize - 1, &descriptionLength);
   }
-  platform::SetCursor(previous);
   SQLFreeEnv(henv);
   return result;
 }

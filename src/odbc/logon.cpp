@@ -10,6 +10,7 @@
 #include "odbc/info_text.h"
 #include "odbc/statement_holder.h"
 #include "platform/platform.h"
+#include "platform/wait_cursor.h"
 #include "plugin/plugin_state.h"
 #include "plugin/result_codes.h"
 #include "support/memory.h"
@@ -102,11 +103,13 @@ PhysResult ConnectWithPassword(LogOnInfo* info, Connection** out, const char* pa
   CopyField(user, info->userId);
   CopyText(secret, password != nullptr ? password : "", sizeof secret);
 
-  HCURSOR previous = platform::SetCursor(platform::LoadCursorA(nullptr, IDC_WAIT));
-  SQLRETURN rc = SQLConnect(connection->hdbc, reinterpret_cast<SQLCHAR*>(dataSource), SQL_NTS,
-                            reinterpret_cast<SQLCHAR*>(user), SQL_NTS,
-                            reinterpret_cast<SQLCHAR*>(secret), SQL_NTS);
-  platform::SetCursor(previous);
+  SQLRETURN rc;
+  {
+    platform::ScopedWaitCursor waitCursor;
+    rc = SQLConnect(connection->hdbc, reinterpret_cast<SQLCHAR*>(dataSource), SQL_NTS,
+                    reinterpret_cast<SQLCHAR*>(user), SQL_NTS, reinterpret_cast<SQLCHAR*>(secret),
+                    SQL_NTS);
+  }
   Wipe(secret, sizeof secret);
   if (!OdbcSucceeded(rc)) {
     ReleaseConnection(connection);
