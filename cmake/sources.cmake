@@ -31,6 +31,7 @@ set(TAMARIND_PLUGIN_SOURCES
   src/plugin/frame_exports.cpp
   src/plugin/connection_exports.cpp
   src/plugin/catalog_exports.cpp
+  src/plugin/query_exports.cpp
 )
 
 set(TAMARIND_CATALOG_SOURCES
@@ -67,6 +68,7 @@ set(TAMARIND_QUERY_SOURCES
   src/query/from_clause.cpp
   src/query/link_conditions.cpp
   src/query/join_order.cpp
+  src/query/table_reference.cpp
   src/query/where_clause.cpp
   src/query/literals.cpp
   src/query/order_by.cpp

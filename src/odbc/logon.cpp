@@ -315,7 +315,8 @@ TypeInfoEntry ClassifyTypeInfoRow(int16_t sqlType, int32_t precision, const char
     entry.hostLength = 8;
   } else {
     entry.hostType = 11;
-    entry.hostLength = static_cast<int16_t>(precision + 1);  // kept in 16 bits
+    // precision + 1, kept in 16 bits; computed wide, since drivers report up to INT32_MAX.
+    entry.hostLength = static_cast<int16_t>(static_cast<int64_t>(precision) + 1);
   }
   return entry;
 }

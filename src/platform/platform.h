@@ -10,6 +10,7 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#define TAMARIND_WINAPI CALLBACK
 #else
 // The driver manager's headers already define the Windows base types that ODBC uses (HWND,
 // HINSTANCE, DWORD, WORD, UINT, BOOL, LPSTR, ...); the stand-in shares them so that both
@@ -40,6 +41,12 @@ typedef void (*FARPROC)();
 typedef INT_PTR(TAMARIND_WINAPI* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 
 #define HFILE_ERROR (-1)
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
 #define MAKEINTRESOURCEA(id) (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(id)))
 #define LOWORD(value) (static_cast<WORD>(static_cast<uintptr_t>(value) & 0xFFFF))
 #define HIWORD(value) (static_cast<WORD>((static_cast<uintptr_t>(value) >> 16) & 0xFFFF))

@@ -3,6 +3,7 @@
 #include "catalog/data_file.h"
 #include "catalog/field_info.h"
 #include "catalog/index_info.h"
+#include "catalog/table_list.h"
 #include "plugin/export_guard.h"
 #include "tamarind/host_records.h"
 
@@ -15,6 +16,7 @@ using tamarind::HostSlot;
 using tamarind::IndexInfo;
 using tamarind::kPhysSuccess;
 using tamarind::PhysResult;
+using tamarind::TableListOptions;
 
 extern "C" {
 
@@ -65,6 +67,24 @@ PhysResult TAMARIND_STDCALL SQLFetchDataFileIndexInfo(DataFile* dataFile, DataFi
 PhysResult TAMARIND_STDCALL SQLFreeDataFileIndexInfo(IndexInfo** info, char*) {
   tamarind::FreeDataFileIndexInfo(info);
   return kPhysSuccess;
+}
+
+PhysResult TAMARIND_STDCALL SQLFetchTableNameListVer19(Connection* connection, HostSlot,
+                                                       char** names, int16_t* kinds,
+                                                       uint16_t maxCount, int32_t* count,
+                                                       TableListOptions* options,
+                                                       char* errorText) {
+  return GuardExport([&] {
+    return tamarind::FetchTableNameList(connection, names, kinds, maxCount, count, options,
+                                        errorText);
+  });
+}
+
+PhysResult TAMARIND_STDCALL SQLFreeTableNameList(char** names, int32_t count, char*) {
+  return GuardExport([&] {
+    tamarind::FreeTableNameList(names, count);
+    return kPhysSuccess;
+  });
 }
 
 }  // extern "C"

@@ -1,1 +1,68 @@
-// placeholder
+#include "query/parameter_list.h"
+
+#include <sqlext.h>
+
+#include <cstring>
+
+#include "plugin/result_codes.h"
+#include "support/memory.h"
+
+namespace tamarind {
+
+bool AddParameter(ParameterList* list, int16_t cType, int16_t sqlType, uint32_t precision,
+                  const void* value, size_t valueSize) {
+  if (list->count == UINT16_MAX) return false;  // the next number would not fit
+  void* copy = Allocate(valueSize);
+  if (copy == nullptr) return false;
+  if (valueSize != 0) std::memcpy(copy, value, valueSize);
+  // A list lives for one query call and holds a handful of dates, so it grows one entry at
+  // a time.
+  uint16_t count = static_cast<uint16_t>(list->count + 1);
+  auto* entries = AllocateArray<BoundParameter>(count);
+  if (entries == nullptr) {
+    Release(copy);
+    return false;
+  }
+  if (list->count != 0) std::memcpy(entries, list->entries, list->count * sizeof *entries);
+  BoundParameter& added = entries[count - 1];
+  added.number = count;
+  added.cType = cType;
+  added.sqlType = sqlType;
+  added.precision = precision;
+  added.scale = 0;
+  added.value = copy;
+  Release(list->entries);
+  list->entries = entries;
+  list->count = count;
+  return true;
+}
+
+void RemoveLastParameter(ParameterList* list) {
+  if (list->count == 0) return;
+  --list->count;
+  Release(list->entries[list->count].value);
+  list->entries[list->count].value = nullptr;
+}
+
+void ReleaseParameterList(ParameterList* list) {
+  for (uint16_t i = 0; i < list->count; ++i) Release(list->entries[i].value);
+  Release(list->entries);
+  list->entries = nullptr;
+  list->count = 0;
+}
+
+PhysResult BindParameters(const Connection* connection, SQLHSTMT hstmt, const ParameterList& list,
+                          char* errorText) {
+  for (uint16_t i = 0; i < list.count; ++i) {
+    const BoundParameter& parameter = list.entries[i];
+    // Input only: SQLSetParam would bind the value as input/output, and psqlODBC then writes
+    // the first result row of a procedure call into it.
+    SQLRETURN rc = SQLBindParameter(hstmt, parameter.number, SQL_PARAM_INPUT, parameter.cType,
+                                    parameter.sqlType, parameter.precision, parameter.scale,
+                                    parameter.value, 0, nullptr);
+    if (!OdbcSucceeded(rc)) return ReportOdbcResult(rc, connection, hstmt, errorText);
+  }
+  return kPhysSuccess;
+}
+
+}  // namespace tamarind

@@ -33,15 +33,21 @@ class MemoSpool {
 
   const char* FilePath() const { return filePath_; }
   bool IsOpen() const { return fileHandle_ != HFILE_ERROR; }
+  // True when the spool has no file because memory for its path ran short (any file it had
+  // made is deleted already).
+  bool OutOfMemory() const { return outOfMemory_; }
 
  private:
   HFILE fileHandle_ = HFILE_ERROR;
   int32_t defaultPosition_ = 0;  // the position an append that writes nothing reports
-  char* filePath_ = nullptr;     // owned (plug-in allocator)
+  char* filePath_ = nullptr;     // owned (plug-in allocator); null: nothing to delete
+  bool outOfMemory_ = false;
 };
 
 // A new spool on a new temporary file, allocated with the plug-in allocator; null when the
-// object cannot be allocated. Destroy it with DeleteMemoSpool.
+// object or its path cannot be allocated (the caller answers 2). A file that cannot be made
+// is not a failure here: the spool then answers 0 to everything. Destroy it with
+// DeleteMemoSpool (null is ignored).
 MemoSpool* NewMemoSpool();
 void DeleteMemoSpool(MemoSpool* spool);
 

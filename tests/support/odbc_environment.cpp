@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 #include "support/fixture_database.h"
@@ -87,6 +88,30 @@ void WriteFileAtomically(const std::string& path, const std::string& content) {
   }
 }
 
+// The assignments of a servers.env file: KEY='value' or KEY=value per line; blank lines and
+// '#' comments are skipped. False when the file cannot be read.
+bool ReadEnvFile(const std::string& path, std::map<std::string, std::string>* values) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    std::string value = line.substr(equals + 1);
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
+      value = value.substr(1, value.size() - 2);
+    }
+    (*values)[line.substr(0, equals)] = value;
+  }
+  return !in.bad();
+}
+
+const char* ServersVariable() {
+  const char* value = getenv("TAMARIND_SERVERS");
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
 }  // namespace
 
 OdbcTestConfig::OdbcTestConfig()
@@ -114,6 +139,7 @@ OdbcTestConfig::OdbcTestConfig()
   dataSources_.push_back({kSqliteEmptyDsn, kSqliteDriver, {{"Database", empty}}});
   dataSources_.push_back(
       {kSqliteMissingDsn, kSqliteDriver, {{"Database", directory_.File("missing/none.db")}}});
+  if (const char* servers = ServersVariable()) AddServerDataSources(servers);
   WriteOdbcIni();
 
   // The SQLite driver loads the installer library for each connection to read its data source
@@ -189,9 +215,74 @@ void OdbcTestConfig::WriteOdbcIni() const {
   WriteFileAtomically(odbcIni_, content);
 }
 
+void OdbcTestConfig::AddServerDataSources(const std::string& envFile) {
+  std::map<std::string, std::string> env;
+  if (!ReadEnvFile(envFile, &env)) {
+    serversProblem_ = "cannot read " + envFile + " (named by TAMARIND_SERVERS)";
+    return;
+  }
+  std::string missing;
+  auto value = [&](const char* key) {
+    auto found = env.find(key);
+    if (found == env.end()) missing += std::string(missing.empty() ? "" : ", ") + key;
+    return found != env.end() ? found->second : std::string();
+  };
+  ServerAccess access{"", value("TAMARIND_SERVER_USER"), value("TAMARIND_SERVER_PASSWORD"),
+                      value("TAMARIND_SERVER_DATABASE")};
+  std::string pgHost = value("TAMARIND_PG_HOST");
+  std::string pgPort = value("TAMARIND_PG_PORT");
+  std::string mariaDbSocket = value("TAMARIND_MARIADB_SOCKET");
+  std::string mariaDbPort = value("TAMARIND_MARIADB_PORT");
+  if (!missing.empty()) {
+    serversProblem_ = envFile + " lacks " + missing;
+    return;
+  }
+
+  if (HasDriver(kPostgresDriver)) {
+    dataSources_.push_back(
+        {kPostgresDsn,
+         kPostgresDriver,
+         {{"Servername", pgHost}, {"Port", pgPort}, {"Database", access.database}}});
+    postgres_ = access;
+    postgres_->dataSource = kPostgresDsn;
+  } else {
+    serversProblem_ += "no PostgreSQL ODBC driver (psqlodbca.so). ";
+  }
+  if (HasDriver(kMariaDbDriver)) {
+    OdbcDataSource source{kMariaDbDsn, kMariaDbDriver, {}};
+    if (!mariaDbSocket.empty()) {
+      source.attributes.emplace_back("SOCKET", mariaDbSocket);
+    } else {
+      source.attributes.emplace_back("SERVER", "127.0.0.1");
+      source.attributes.emplace_back("PORT", mariaDbPort);
+    }
+    source.attributes.emplace_back("DATABASE", access.database);
+    dataSources_.push_back(std::move(source));
+    mariaDb_ = access;
+    mariaDb_->dataSource = kMariaDbDsn;
+  } else {
+    serversProblem_ += "no MariaDB ODBC driver (libmaodbc.so). ";
+  }
+}
+
 OdbcTestConfig& TestOdbc() {
   static OdbcTestConfig config;
   return config;
+}
+
+const ServerAccess* PostgresAccess() { return TestOdbc().postgres(); }
+
+const ServerAccess* MariaDbAccess() { return TestOdbc().mariaDb(); }
+
+bool ServersRequested() { return ServersVariable() != nullptr; }
+
+std::string ServersUnavailableMessage() {
+  if (!ServersRequested()) {
+    return "no database servers: run scripts/test, which starts them and sets TAMARIND_SERVERS";
+  }
+  const std::string& problem = TestOdbc().serversProblem();
+  return "TAMARIND_SERVERS is set, but the server is not configured: " +
+         (problem.empty() ? std::string("unknown reason") : problem);
 }
 
 ScopedSqliteDataSource::ScopedSqliteDataSource(

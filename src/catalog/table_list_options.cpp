@@ -1,0 +1,124 @@
+#include "catalog/table_list_options.h"
+
+#include <cstring>
+
+#include "platform/platform.h"
+#include "plugin/plugin_state.h"
+#include "plugin/result_codes.h"
+
+namespace tamarind {
+namespace {
+
+constexpr char kTemplateName[] = "FETCH_OPTIONS_DLG";
+
+// A dialog procedure's answer: the message was handled (TRUE), or it was not (FALSE). For
+// WM_INITDIALOG, TRUE lets Windows give the first control the focus.
+constexpr INT_PTR kHandled = 1;
+constexpr INT_PTR kNotHandled = 0;
+
+constexpr size_t kPatternSize = sizeof(TableListOptions::ownerPattern);  // 129
+
+// The choices while the dialog is shown; meaningful only then.
+struct FetchOptionsChoices {
+  int16_t listTables;
+  int16_t listViews;
+  int16_t listSystemTables;
+  int16_t listSynonyms;
+  int16_t listProcedures;
+  char ownerPattern[kPatternSize];
+  char tableNamePattern[kPatternSize];
+};
+FetchOptionsChoices g_choices;
+
+// Copies a pattern between the host's record and the working copy: at most kPatternSize - 1
+// characters (a host field need not be terminated) and a terminator; the bytes after the
+// terminator keep theirs.
+void CopyPattern(char* to, const char* from) {
+  size_t length = strnlen(from, kPatternSize - 1);
+  std::memcpy(to, from, length);
+  to[length] = '\0';
+}
+
+UINT CheckState(int16_t flag) { return flag != 0 ? BST_CHECKED : BST_UNCHECKED; }
+
+int16_t IsTicked(HWND dialog, int id) {
+  return platform::IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0;
+}
+
+// Reads an edit into a pattern of the working copy: at most kPatternEditLimit characters.
+void ReadPattern(HWND dialog, int id, char* pattern) {
+  UINT length = platform::GetDlgItemTextA(dialog, id, pattern, kPatternEditLimit + 1);
+  pattern[length <= static_cast<UINT>(kPatternEditLimit) ? length : kPatternEditLimit] = '\0';
+}
+
+void ShowChoices(HWND dialog) {
+  platform::CheckDlgButton(dialog, kTablesBox, CheckState(g_choices.listTables));
+  platform::CheckDlgButton(dialog, kViewsBox, CheckState(g_choices.listViews));
+  platform::CheckDlgButton(dialog, kSystemTablesBox, CheckState(g_choices.listSystemTables));
+  platform::CheckDlgButton(dialog, kSynonymsBox, CheckState(g_choices.listSynonyms));
+  platform::CheckDlgButton(dialog, kProceduresBox, CheckState(g_choices.listProcedures));
+  platform::SetDlgItemTextA(dialog, kOwnerPatternEdit, g_choices.ownerPattern);
+  platform::SetDlgItemTextA(dialog, kTableNamePatternEdit, g_choices.tableNamePattern);
+}
+
+void TakeChoices(HWND dialog) {
+  g_choices.listTables = IsTicked(dialog, kTablesBox);
+  g_choices.listViews = IsTicked(dialog, kViewsBox);
+  g_choices.listSystemTables = IsTicked(dialog, kSystemTablesBox);
+  g_choices.listSynonyms = IsTicked(dialog, kSynonymsBox);
+  g_choices.listProcedures = IsTicked(dialog, kProceduresBox);
+  ReadPattern(dialog, kOwnerPatternEdit, g_choices.ownerPattern);
+  ReadPattern(dialog, kTableNamePatternEdit, g_choices.tableNamePattern);
+}
+
+// FETCH_OPTIONS_DLG's procedure. OK ends the dialog with 1 after taking the choices, Cancel
+// with 0; every other message is left to the system.
+INT_PTR TAMARIND_WINAPI FetchOptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      ShowChoices(dialog);
+      return kHandled;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDOK:
+          TakeChoices(dialog);
+          platform::EndDialog(dialog, 1);
+          return kHandled;
+        case IDCANCEL:
+          platform::EndDialog(dialog, 0);
+          return kHandled;
+        default:
+          return kNotHandled;
+      }
+    default:
+      return kNotHandled;
+  }
+}
+
+}  // namespace
+
+PhysResult ShowTableListOptions(TableListOptions* options) {
+  g_choices.listTables = options->listTables;
+  g_choices.listViews = options->listViews;
+  g_choices.listSystemTables = options->listSystemTables;
+  g_choices.listSynonyms = options->listSynonyms;
+  g_choices.listProcedures = options->listProcedures;
+  CopyPattern(g_choices.ownerPattern, options->ownerPattern);
+  CopyPattern(g_choices.tableNamePattern, options->tableNamePattern);
+
+  INT_PTR ended = platform::DialogBoxParamA(Plugin().resourceInstance, kTemplateName,
+                                            platform::GetActiveWindow(), FetchOptionsDialogProc, 0);
+  // 0: cancelled; -1 (or 0 on Windows for a bad owner): the dialog could not be shown.
+  if (ended <= 0) return kPhysNoMoreData;
+
+  options->listTables = g_choices.listTables;
+  options->listViews = g_choices.listViews;
+  options->listSystemTables = g_choices.listSystemTables;
+  options->listSynonyms = g_choices.listSynonyms;
+  options->listProcedures = g_choices.listProcedures;
+  CopyPattern(options->ownerPattern, g_choices.ownerPattern);
+  CopyPattern(options->tableNamePattern, g_choices.tableNamePattern);
+  return kPhysSuccess;
+}
+
+}  // namespace tamarind

@@ -1,0 +1,128 @@
+// The values of the selection conditions as SQL text: literals of each host value type,
+// parameter markers with their bound dates and timestamps, and the LIKE patterns that the
+// host asks for with marker words inside a text value.
+#ifndef TAMARIND_QUERY_LITERALS_H_
+#define TAMARIND_QUERY_LITERALS_H_
+
+#include <sql.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tamarind/host_records.h"
+
+namespace tamarind {
+
+class ClauseText;
+struct ParameterList;
+
+// The text of one literal. Short literals (up to kAreaSize - 1 characters, every number,
+// boolean and marker, and most quoted texts) live in the fixed area inside the object; a
+// quoted text that is longer gets an allocated block sized to fit it, so that no host text
+// is cut and nothing is written past an area. The block is released with the object.
+class LiteralText {
+ public:
+  static constexpr size_t kAreaSize = 256;
+
+  LiteralText() { area_[0] = '\0'; }
+  ~LiteralText();
+  LiteralText(const LiteralText&) = delete;
+  LiteralText& operator=(const LiteralText&) = delete;
+
+  const char* Text() const { return heap_ != nullptr ? heap_ : area_; }
+  size_t Length() const { return length_; }
+
+  // Makes room for `length` characters and a terminator, dropping the old text, and returns
+  // where to write them (then call SetLength); null when a block is needed and memory is
+  // short.
+  char* Prepare(size_t length);
+  void SetLength(size_t length);
+  // Copies `text` (NUL-terminated, at most kAreaSize - 1 characters).
+  void SetShort(const char* text);
+
+ private:
+  char area_[kAreaSize];
+  char* heap_ = nullptr;  // owned (plug-in allocator), or null
+  size_t length_ = 0;
+};
+
+// Writes the literal of one bound value into `output`. `value` points at the host's value,
+// whose form depends on `valueType`:
+//   0 signed 8-bit, 1 unsigned 8-bit, 2 signed 16-bit, 4 signed 32-bit: decimal digits, "-"
+//     in front of a negative value;
+//   6, 7 a double holding the number times 100: the number in the general form of
+//     FormatScaledNumber;
+//   8 a 16-bit boolean: TRUE (nonzero) or FALSE;
+//   9 a signed 32-bit day number: "?" and a date parameter, or against a timestamp column
+//     (`timestampColumn`) a timestamp parameter of precision 19 at midnight, except on an
+//     R:BASE database (Connection::DbmsIsRBase), where it stays a date;
+//   11 a NUL-terminated text: against a timestamp column "?" and a timestamp parameter of
+//     precision 22 parsed from the text (see IsUsableTimestampText); otherwise the text
+//     between single quotes with every single quote inside doubled.
+// Parameters are created only in the writing pass (`measuring` false) and only when
+// `parameters` is not null; each is appended to `parameters`, so its number is the position
+// of its "?" as long as the literals are written in statement order. The text does not
+// depend on either, so both passes produce the same text.
+// Results: 0; 2 when memory for a parameter or for a long literal is short (no parameter is
+// then added); 7 for any other value type (3, 5, 10, 12 and above, negative: time values are
+// not supported), for a number that is not finite, and for a text against a timestamp column
+// that is not a usable timestamp text. A null `value` gives the empty text and 0.
+PhysResult FormatLiteral(Connection* connection, int16_t valueType, const void* value,
+                         bool measuring, ParameterList* parameters, bool timestampColumn,
+                         LiteralText* output);
+
+// Writes `scaled` / 100.0 into `output` (at least kScaledNumberSize bytes) in the general
+// form with 15 significant digits and returns the length: when the decimal exponent of the
+// first significant digit is below -1 or above 14, the exponent form d.ddd...e+XXX (a sign
+// and three exponent digits), otherwise the fixed form; in both the trailing zeros of the
+// fraction are removed but the decimal point stays. 123450 gives 1234.5, 123400 gives 1234.,
+// 5 gives 5.e-002, -250 gives -2.5, 0 gives 0. (a negative zero too). The decimal point is
+// always '.', whatever the process locale. `scaled` must be finite.
+constexpr size_t kScaledNumberSize = 32;
+size_t FormatScaledNumber(double scaled, char* output);
+
+// True when `literal` (as FormatLiteral wrote it) asks for a LIKE pattern: it contains
+// "TAMARIND_LIKE" or "TAMARIND_STARTWITH" (case-sensitive).
+bool HasLikeMarker(const char* literal);
+
+// Writes the LIKE pattern of `literal` to `output` and returns true, or, when the literal
+// holds no marker word, writes the literal unchanged and returns false. The pattern is "'"
+// followed by what comes after the first marker word in the literal:
+//   TAMARIND_LIKE:      "*" becomes "%", "?" becomes "_", and a backslash is dropped while
+//                       the character after it is copied whatever it is;
+//   TAMARIND_STARTWITH: copied unchanged, except that a closing quote that ends the literal
+//                       becomes "%'".
+// So 'TAMARIND_LIKEAB*C?' gives 'AB%C_' and 'TAMARIND_STARTWITHSmith' gives 'Smith%'. When
+// both words occur only the first one counts; the other is pattern text like any other.
+// Quotes doubled in the literal stay doubled, so the pattern is a well-formed SQL string.
+bool TranslateLikeMarker(const char* literal, ClauseText& output);
+
+// The calendar date of a host day number (the Julian day number less one; Julian calendar
+// before 1582-10-15, Gregorian from then on). Day numbers 0 and -1 give 1900-01-01.
+DATE_STRUCT DayNumberToDate(int32_t dayNumber);
+
+// True when `text` has the host's timestamp form yyyy/mm/dd hh:mm:ss.ff: 22 characters with
+// "/" at positions 4 and 7, a blank at 10, ":" at 13 and 16 and "." at 19. Digits are not
+// checked. Null is not.
+bool IsTimestampText(const char* text);
+
+// True when `text` can be sent as a timestamp parameter: the full form of IsTimestampText
+// or one of its leading parts that end with a field (yyyy/mm/dd, yyyy/mm/dd hh:mm,
+// yyyy/mm/dd hh:mm:ss), with a digit at every other position. The missing fields are 0.
+bool IsUsableTimestampText(const char* text);
+
+// The timestamp of a text in the form of IsTimestampText: year from position 0, month from
+// 5, day from 8, hour from 11, minute from 14, second from 17, each read with TextToInteger,
+// and the fraction in nanoseconds from the hundredths read from position 20. A field whose
+// position lies beyond the end of a shorter text is 0; nothing past the terminator is read.
+TIMESTAMP_STRUCT ParseTimestampText(const char* text);
+
+// True when a table whose tableAlias equals `alias` has a field named `fieldName` whose
+// sqlType is SQL_TIMESTAMP; both comparisons are case-sensitive. Null entries, aliases and
+// names match nothing.
+bool IsTimestampColumn(DataFileInfo* const* infos, uint16_t tableCount, const char* alias,
+                       const char* fieldName);
+
+}  // namespace tamarind
+
+#endif  // TAMARIND_QUERY_LITERALS_H_

@@ -1,0 +1,236 @@
+// Log-on on the real drivers: the plain connect with a password, a refused password with and
+// without the driver-connect fall-back, the driver connect and what it reads back, and lending,
+// each run on SQLite, PostgreSQL and MariaDB. Where the drivers differ, the record of each
+// driver says what it does and why.
+#include <gtest/gtest.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "odbc/driver_fixture.h"
+#include "odbc/logon.h"
+#include "plugin/plugin_state.h"
+#include "support/odbc_environment.h"
+#include "support/odbc_interposer.h"
+#include "support/raw_connection.h"
+
+namespace tamarind {
+namespace {
+
+namespace layer = testing::odbc;
+using testing::Driver;
+using testing::MakeLogOn;
+
+struct LogOnCase {
+  Driver driver;
+  // Whether SQLConnect refuses a wrong or empty password.
+  bool checksPassword;
+  // A driver connect with the user but no password: "" when it connects, else a part of the
+  // driver's message (the plug-in then answers 9 with it).
+  const char* missingPasswordError;
+  // Whether the connection string the driver completes holds the password (it then comes back
+  // in the host's password buffer).
+  bool completedStringHoldsPassword;
+};
+
+const LogOnCase kCases[] = {
+    // The SQLite driver has no log-on: SQLConnect ignores user and password. Its completed
+    // string holds an empty PWD and no UID, and SQL_USER_NAME is empty.
+    {Driver::kSqlite, false, "", false},
+    // psqlODBC passes the missing password on to the server, which refuses the log-on; its
+    // completed string carries UID and PWD in plain text.
+    {Driver::kPostgres, true, "no password supplied", true},
+    // MariaDB Connector/ODBC answers a driver connect that cannot log on under
+    // SQL_DRIVER_COMPLETE by trying its log-on dialog, which does not exist on Linux: IM008
+    // "Dialog failed" (the server's refusal is not reported). Its completed string is the
+    // input string, so it has the UID the plug-in sent and no PWD.
+    {Driver::kMariaDb, true, "Dialog failed", false},
+};
+
+void PrintTo(const LogOnCase& c, std::ostream* out) { *out << DriverLabel(c.driver); }
+
+class LogOnDriversTest : public testing::DriverFixture<LogOnCase> {
+ protected:
+  const LogOnCase& expect() const { return GetParam(); }
+
+  // The calls of `function` in the call log.
+  static std::vector<layer::CallRecord> Calls(const std::string& function) {
+    std::vector<layer::CallRecord> calls = layer::CallLog();
+    calls.erase(std::remove_if(calls.begin(), calls.end(),
+                               [&](const layer::CallRecord& c) { return c.function != function; }),
+                calls.end());
+    return calls;
+  }
+
+  static bool ReadOnlyWasRequested() {
+    for (const layer::CallRecord& call : Calls("SQLSetConnectOption")) {
+      if (call.values.size() >= 2 && call.values[0] == SQL_ACCESS_MODE &&
+          call.values[1] == SQL_MODE_READ_ONLY) {
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+TEST_P(LogOnDriversTest, PasswordConnectIsReadOnlyAndHasATypeTable) {
+  // connectOnly 1, and connectOnly 0 with a password buffer: both take SQLConnect, which
+  // succeeds, so the driver connect is never tried and the log-on record stays as it was.
+  for (int16_t connectOnly : {1, 0}) {
+    layer::ClearCallLog();
+    LogOnInfo info = MakeLogOn(target_.dataSource, target_.user);
+    LogOnInfo before = info;
+    char password[256] = {};
+    std::strncpy(password, target_.password.c_str(), sizeof password - 1);
+    ASSERT_EQ(LogOnTo(info, password, connectOnly), 0) << errorText_;
+    ASSERT_NE(connection_, nullptr);
+    EXPECT_STREQ(errorText_, kUntouched);
+    EXPECT_GT(connection_->typeInfoCount, 0);
+    EXPECT_EQ(std::memcmp(&info, &before, 1022), 0) << "connectOnly " << connectOnly;
+    EXPECT_EQ(password, target_.password);
+
+    std::vector<layer::CallRecord> connects = Calls("SQLConnect");
+    ASSERT_EQ(connects.size(), 1u);
+    EXPECT_EQ(connects[0].texts[0], std::optional<std::string>(target_.dataSource));
+    EXPECT_EQ(connects[0].texts[1], std::optional<std::string>(target_.user));
+    EXPECT_EQ(connects[0].texts[2], std::optional<std::string>(target_.password));
+    EXPECT_TRUE(Calls("SQLDriverConnect").empty());
+    EXPECT_TRUE(ReadOnlyWasRequested());
+    // The connection reaches the sample database.
+    EXPECT_EQ(testing::CountRows(connection_->hdbc, "Customers"), 4);
+    LogOffNow();
+  }
+}
+
+TEST_P(LogOnDriversTest, RefusedPasswordIsTwelveWithoutFallBack) {
+  // The right password works, so a refusal below is the password's and not a missing server's.
+  ASSERT_EQ(ConnectWithPassword(), 0) << errorText_;
+  LogOffNow();
+  for (const char* wrong : {"not-the-password", ""}) {
+    layer::ClearCallLog();
+    LogOnInfo info = MakeLogOn(target_.dataSource, target_.user);
+    char password[256] = {};
+    std::strncpy(password, wrong, sizeof password - 1);
+    PhysResult result = LogOnTo(info, password, 1);
+    if (!expect().checksPassword) {
+      EXPECT_EQ(result, 0) << "password '" << wrong << "'";
+      LogOffNow();
+      continue;
+    }
+    EXPECT_EQ(result, 12) << "password '" << wrong << "'";
+    EXPECT_EQ(connection_, nullptr);
+    EXPECT_STREQ(errorText_, kUntouched);  // no message for a refused log-on
+    EXPECT_TRUE(Calls("SQLDriverConnect").empty());
+  }
+}
+
+TEST_P(LogOnDriversTest, DriverConnectWithoutAStoredPassword) {
+  // No password buffer: the driver connect gets "DSN=...;UID=..." only, and a server that needs
+  // a password has none. (The right password works, so a refusal is not a missing server's.)
+  ASSERT_EQ(ConnectWithPassword(), 0) << errorText_;
+  LogOffNow();
+  layer::ClearCallLog();
+  LogOnInfo info = MakeLogOn(target_.dataSource, target_.user);
+  PhysResult result = LogOnTo(info, nullptr, 0);
+  std::vector<layer::CallRecord> driverConnects = Calls("SQLDriverConnect");
+  ASSERT_EQ(driverConnects.size(), 1u);  // no IM002, so no second try with the prompt
+  EXPECT_EQ(driverConnects[0].texts[0],
+            std::optional<std::string>("DSN=" + target_.dataSource + ";UID=" + target_.user));
+  EXPECT_TRUE(Calls("SQLConnect").empty());
+  if (*expect().missingPasswordError == '\0') {
+    EXPECT_EQ(result, 0) << errorText_;
+    EXPECT_STREQ(info.dataSourceName, target_.dataSource.c_str());
+    EXPECT_EQ(info.databaseName, target_.database);
+    EXPECT_STREQ(info.userId, "");  // the driver reports no user
+    LogOffNow();
+    return;
+  }
+  EXPECT_EQ(result, 9);
+  EXPECT_EQ(connection_, nullptr);
+  EXPECT_EQ(std::string(errorText_).rfind("ODBC error: ", 0), 0u) << errorText_;
+  EXPECT_NE(std::string(errorText_).find(expect().missingPasswordError), std::string::npos)
+      << errorText_;
+  EXPECT_STREQ(info.dataSourceName, target_.dataSource.c_str());  // unchanged on failure
+}
+
+TEST_P(LogOnDriversTest, DriverConnectReadsBackTheLogOn) {
+  // The host names the data source the way the data-source list offered it, with the user;
+  // the data source holds the password.
+  testing::ScopedDataSource stored(StoredLogOnSource(target_.dataSource + "Stored"));
+  LogOnInfo info = MakeLogOn("", target_.user, "", "ODBC - " + stored.name());
+  ASSERT_EQ(LogOnTo(info, nullptr, 0), 0) << errorText_;
+  ASSERT_NE(connection_, nullptr);
+  EXPECT_GT(connection_->typeInfoCount, 0);
+  EXPECT_TRUE(ReadOnlyWasRequested());
+  EXPECT_STREQ(info.serverName, ("ODBC - " + stored.name()).c_str());
+  EXPECT_EQ(info.dataSourceName, stored.name());
+  EXPECT_EQ(info.databaseName, target_.database);
+  // The SQLite driver knows no user: the completed string names none and SQL_USER_NAME is "".
+  EXPECT_EQ(info.userId, isServer() ? target_.user : "");
+  LogOffNow();
+}
+
+TEST_P(LogOnDriversTest, RefusedPasswordFallsBackToTheDriverConnect) {
+  // A password buffer with connectOnly 0: SQLConnect with the wrong password is refused, and
+  // the driver connect on a fresh record decides; the data source holds the right password.
+  testing::ScopedDataSource stored(StoredLogOnSource(target_.dataSource + "Stored"));
+  LogOnInfo info = MakeLogOn(stored.name(), target_.user);
+  char password[256] = "not-the-password";
+  ASSERT_EQ(LogOnTo(info, password, 0), 0) << errorText_;
+  ASSERT_NE(connection_, nullptr);
+  EXPECT_EQ(Calls("SQLConnect").size(), 1u);
+  if (!expect().checksPassword) {
+    // SQLite took the wrong password; nothing more happened.
+    EXPECT_TRUE(Calls("SQLDriverConnect").empty());
+    EXPECT_STREQ(password, "not-the-password");
+    LogOffNow();
+    return;
+  }
+  EXPECT_EQ(Calls("SQLDriverConnect").size(), 1u);
+  // Two environments and connections were allocated, the refused pair was freed.
+  EXPECT_EQ(Calls("SQLAllocEnv").size(), 2u);
+  EXPECT_EQ(Calls("SQLFreeEnv").size(), 1u);
+  EXPECT_EQ(info.dataSourceName, stored.name());
+  EXPECT_EQ(info.databaseName, target_.database);
+  EXPECT_EQ(info.userId, target_.user);
+  // The buffer gets the PWD of the completed string, or nothing when the driver leaves it out.
+  EXPECT_EQ(password, expect().completedStringHoldsPassword ? target_.password : "");
+  EXPECT_EQ(testing::CountRows(connection_->hdbc, "Customers"), 4);
+  LogOffNow();
+}
+
+TEST_P(LogOnDriversTest, LentConnectionIsSharedAndStaysOpen) {
+  std::string text = "DSN=" + target_.dataSource;
+  if (isServer()) text += ";UID=" + target_.user + ";PWD=" + target_.password;
+  testing::RawConnection lent(text);
+  ASSERT_TRUE(lent.connected()) << lent.error();
+  LendConnection(lent.connection());
+  layer::ClearCallLog();
+  LogOnInfo info = MakeLogOn(target_.dataSource);
+  Connection* first = nullptr;
+  Connection* second = nullptr;
+  ASSERT_EQ(LogOn(&info, &first, nullptr, 0, errorText_), 0);
+  ASSERT_EQ(LogOn(&info, &second, nullptr, 1, errorText_), 0);
+  EXPECT_TRUE(layer::CallLog().empty());  // no connect, no options, no type table
+  EXPECT_EQ(first->hdbc, lent.connection());
+  EXPECT_EQ(second->hdbc, lent.connection());
+  EXPECT_EQ(first->henv, nullptr);
+  EXPECT_EQ(first->typeInfoCount, 0);
+  EXPECT_EQ(Plugin().sharedConnectionRefCount, 2);
+  LogOff(first);
+  LogOff(second);
+  EXPECT_EQ(Plugin().sharedConnectionHandle, nullptr);
+  EXPECT_TRUE(Calls("SQLDisconnect").empty());
+  // The host's connection is still open and usable.
+  EXPECT_EQ(testing::CountRows(lent.connection(), "Customers"), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, LogOnDriversTest, ::testing::ValuesIn(kCases),
+                         testing::DriverTestName());
+
+}  // namespace
+}  // namespace tamarind

@@ -1,0 +1,395 @@
+// The FROM text and the link conditions in every join dialect: a plain table list with the
+// conditions in WHERE (families 0, 1 and 4), outer joins as FROM items (family 2), the
+// nested JOIN chains of the Jet and Simba drivers, and the qualifiers each correlation-name
+// rule gives.
+#include "query/from_clause.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "plugin/result_codes.h"
+#include "query/link_conditions.h"
+#include "query/select_from_support.h"
+#include "support/memory.h"
+#include "support/plugin_scope.h"
+
+namespace tamarind {
+namespace {
+
+using testing::BuiltInPluginScope;
+using testing::FieldSpec;
+using testing::QueryTables;
+using testing::RunBuilder;
+using testing::RunTwoPasses;
+
+class FromClauseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { live_ = allocation::LiveBlocks(); }
+  void TearDown() override { EXPECT_EQ(allocation::LiveBlocks(), live_); }
+
+  BuiltInPluginScope plugin_;
+  int64_t live_ = 0;
+};
+
+// Customer, Orders and (optionally) Items; Customer.CustID -> Orders.CustID is a left outer
+// link, Orders.OrderID -> Items.OrderID a link of `itemsJoin`.
+void AddExampleTables(QueryTables& tables, bool withItems, int16_t itemsJoin = 3) {
+  tables.AddTable("Customer", "Customer", {FieldSpec{"CustID"}});
+  tables.AddTable("Orders", "Orders", {FieldSpec{"OrderID"}, FieldSpec{"CustID"}});
+  tables.AddLink(0, 1, kLeftOuterJoin, {{"CustID", "CustID"}});
+  if (withItems) {
+    tables.AddTable("Items", "Items", {FieldSpec{"OrderID"}});
+    tables.AddLink(1, 2, itemsJoin, {{"OrderID", "OrderID"}});
+  }
+}
+
+enum class Driver { kPlain, kJet, kSimba };
+
+struct DialectCase {
+  const char* label;
+  int16_t family;
+  Driver driver;
+  bool withItems;
+  int16_t itemsJoin;
+  bool display;
+  const char* quote;
+  int16_t correlationNames;
+  const char* from;
+  const char* where;
+};
+
+const DialectCase kDialectCases[] = {
+    {"family 0", 0, Driver::kPlain, false, 3, false, "", 2, "Customer Customer, Orders Orders",
+     "Customer.CustID *= Orders.CustID"},
+    {"family 1", 1, Driver::kPlain, false, 3, false, "", 2, "Customer Customer, Orders Orders",
+     "Customer.CustID = Orders.CustID (+)"},
+    {"family 2", 2, Driver::kPlain, false, 3, false, "", 2,
+     "Customer Customer LEFT OUTER JOIN Orders Orders ON Customer.CustID = Orders.CustID", ""},
+    {"family 4", 4, Driver::kPlain, false, 3, false, "", 2,
+     "Customer Customer,  OUTER Orders Orders", "Customer.CustID = Orders.CustID"},
+    {"family 0 display", 0, Driver::kPlain, false, 3, true, "", 2,
+     "Customer Customer,\r\n    Orders Orders", "Customer.CustID *= Orders.CustID"},
+    {"family 2 display", 2, Driver::kPlain, false, 3, true, "", 2,
+     "Customer Customer LEFT OUTER JOIN Orders Orders ON\r\n        Customer.CustID = "
+     "Orders.CustID",
+     ""},
+    {"family 4 display", 4, Driver::kPlain, false, 3, true, "", 2,
+     "Customer Customer,\r\n     OUTER Orders Orders", "Customer.CustID = Orders.CustID"},
+    {"family 0, three tables", 0, Driver::kPlain, true, 3, false, "", 2,
+     "Customer Customer, Orders Orders, Items Items",
+     "Customer.CustID *= Orders.CustID AND Orders.OrderID = Items.OrderID"},
+    {"family 0, three tables, display", 0, Driver::kPlain, true, 3, true, "", 2,
+     "Customer Customer,\r\n    Orders Orders,\r\n    Items Items",
+     "Customer.CustID *= Orders.CustID AND\r\n    Orders.OrderID = Items.OrderID"},
+    // Neither Jet nor Simba: only outer links are joined, each as its own item.
+    {"family 2, equal link to WHERE", 2, Driver::kPlain, true, 3, false, "", 2,
+     "Customer Customer LEFT OUTER JOIN Orders Orders ON Customer.CustID = Orders.CustID, "
+     "Items Items",
+     "Orders.OrderID = Items.OrderID"},
+    {"family 2, two outer links", 2, Driver::kPlain, true, kRightOuterJoin, false, "", 2,
+     "Customer Customer LEFT OUTER JOIN Orders Orders ON Customer.CustID = Orders.CustID, "
+     "Orders Orders RIGHT OUTER JOIN Items Items ON Orders.OrderID = Items.OrderID",
+     ""},
+    {"jet", 2, Driver::kJet, true, 3, false, "", 2,
+     "(Customer Customer LEFT OUTER JOIN Orders Orders ON Customer.CustID = Orders.CustID)  "
+     "INNER JOIN Items Items ON Orders.OrderID = Items.OrderID",
+     ""},
+    {"jet display", 2, Driver::kJet, true, 3, true, "", 2,
+     "(Customer Customer LEFT OUTER JOIN Orders Orders ON\r\n        Customer.CustID = "
+     "Orders.CustID)\r\n     INNER JOIN Items Items ON\r\n        Orders.OrderID = "
+     "Items.OrderID",
+     ""},
+    {"simba", 2, Driver::kSimba, true, 3, false, "", 2,
+     "Customer Customer LEFT OUTER JOIN Orders Orders ON Customer.CustID = Orders.CustID, "
+     "Items Items",
+     "Orders.OrderID = Items.OrderID"},
+    {"simba, two outer links", 2, Driver::kSimba, true, kRightOuterJoin, false, "", 2,
+     "(Customer Customer LEFT OUTER JOIN Orders Orders ON Customer.CustID = Orders.CustID)  "
+     "RIGHT OUTER JOIN Items Items ON Orders.OrderID = Items.OrderID",
+     ""},
+    {"simba display", 2, Driver::kSimba, true, 3, true, "", 2,
+     "Customer Customer LEFT OUTER JOIN Orders Orders ON\r\n        Customer.CustID = "
+     "Orders.CustID,\r\n    Items Items",
+     "Orders.OrderID = Items.OrderID"},
+    {"family 2 quoted", 2, Driver::kPlain, false, 3, false, "\"", 2,
+     "\"Customer\" Customer LEFT OUTER JOIN \"Orders\" Orders ON Customer.\"CustID\" = "
+     "Orders.\"CustID\"",
+     ""},
+    {"different names", 0, Driver::kPlain, false, 3, false, "", 1,
+     "Customer Customer1, Orders Orders1", "Customer1.CustID *= Orders1.CustID"},
+    {"different names, jet", 2, Driver::kJet, false, 3, false, "", 1,
+     "Customer Customer1 LEFT OUTER JOIN Orders Orders1 ON Customer1.CustID = Orders1.CustID", ""},
+    {"no correlation names", 0, Driver::kPlain, false, 3, false, "\"", 0,
+     "\"Customer\" , \"Orders\" ", "\"Customer\".\"CustID\" *= \"Orders\".\"CustID\""},
+    {"no correlation names, family 2", 2, Driver::kPlain, false, 3, false, "\"", 0,
+     "\"Customer\"  LEFT OUTER JOIN \"Orders\"  ON \"Customer\".\"CustID\" = "
+     "\"Orders\".\"CustID\"",
+     ""},
+    {"no correlation names, family 4", 4, Driver::kPlain, false, 3, false, "", 0,
+     "Customer ,  OUTER Orders ", "Customer.CustID = Orders.CustID"},
+};
+
+TEST_F(FromClauseTest, WritesEachDialectsFromTextAndLinkConditions) {
+  for (const DialectCase& c : kDialectCases) {
+    SCOPED_TRACE(c.label);
+    QueryTables tables(c.quote, c.correlationNames);
+    tables.SetJet(c.driver == Driver::kJet);
+    tables.SetSimba(c.driver == Driver::kSimba);
+    AddExampleTables(tables, c.withItems, c.itemsJoin);
+    QueryInput query = tables.Query(c.family, c.display);
+    auto from = RunBuilder(BuildFromClause, query);
+    EXPECT_EQ(from.result, 0);
+    EXPECT_EQ(from.text, c.from);
+    auto where = RunBuilder(BuildJoinConditions, query);
+    EXPECT_EQ(where.result, 0);
+    EXPECT_EQ(where.text, c.where);
+  }
+}
+
+TEST_F(FromClauseTest, JetOrdersTheChainAndLeavesOutTablesNoLinkNames) {
+  QueryTables tables;
+  tables.SetJet(true);
+  tables.AddTable("Customer", "Customer", {FieldSpec{"CustID"}});
+  tables.AddTable("Orders", "Orders", {FieldSpec{"OrderID"}, FieldSpec{"CustID"}});
+  tables.AddTable("Items", "Items", {FieldSpec{"OrderID"}});
+  tables.AddTable("Region", "Region", {FieldSpec{"Code"}});
+  // The host's order puts the deeper link first; null entries are skipped.
+  tables.AddLink(1, 2, 3, {{"OrderID", "OrderID"}});
+  tables.AddNullLink();
+  tables.AddLink(0, 1, kLeftOuterJoin, {{"CustID", "CustID"}});
+  auto from = RunBuilder(BuildFromClause, tables.Query(2));
+  EXPECT_EQ(from.result, 0);
+  EXPECT_EQ(from.text,
+            "(Customer Customer LEFT OUTER JOIN Orders Orders ON Customer.CustID = "
+            "Orders.CustID)  INNER JOIN Items Items ON Orders.OrderID = Items.OrderID");
+  // One link only: no parenthesis.
+  QueryTables single;
+  single.SetJet(true);
+  AddExampleTables(single, false);
+  single.AddTable("Region", "Region", {FieldSpec{"Code"}});
+  from = RunBuilder(BuildFromClause, single.Query(2));
+  EXPECT_EQ(from.text,
+            "Customer Customer LEFT OUTER JOIN Orders Orders ON Customer.CustID = Orders.CustID");
+}
+
+TEST_F(FromClauseTest, Family4MarksEveryOptionalSide) {
+  QueryTables tables;
+  tables.AddTable("A", "A", {FieldSpec{"k"}});
+  tables.AddTable("B", "B", {FieldSpec{"k"}});
+  tables.AddTable("C", "C", {FieldSpec{"k"}});
+  tables.AddTable("D", "D", {FieldSpec{"k"}});
+  tables.AddLink(0, 1, kLeftOuterJoin, {{"k", "k"}});   // B optional
+  tables.AddLink(2, 1, kLeftOuterJoin, {{"k", "k"}});   // B optional again
+  tables.AddLink(3, 0, kRightOuterJoin, {{"k", "k"}});  // D optional
+  tables.AddNullLink();
+  tables.AddLink(2, 3, kFullOuterJoin, {{"k", "k"}});  // C and D optional
+  auto from = RunBuilder(BuildFromClause, tables.Query(4));
+  EXPECT_EQ(from.result, 0);
+  EXPECT_EQ(from.text, "A A,  OUTER  OUTER B B,  OUTER C C,  OUTER  OUTER D D");
+}
+
+TEST_F(FromClauseTest, Family4MatchesTablesByNameAndAliasIgnoringCase) {
+  QueryTables tables;
+  tables.AddTable("Customer", "Customer", {FieldSpec{"CustID"}});
+  tables.AddTable("Orders", "Or ders", {FieldSpec{"CustID"}});
+  tables.AddTable("ORDERS", "OR_DERS", {FieldSpec{"CustID"}});   // same table, same alias
+  tables.AddTable("Orders", "Archive", {FieldSpec{"CustID"}});   // same table, other alias
+  tables.AddTable("Returns", "Or_ders", {FieldSpec{"CustID"}});  // other table, same alias
+  tables.AddLink(0, 1, kLeftOuterJoin, {{"CustID", "CustID"}});
+  auto from = RunBuilder(BuildFromClause, tables.Query(4));
+  EXPECT_EQ(from.result, 0);
+  EXPECT_EQ(from.text,
+            "Customer Customer,  OUTER Orders Or_ders,  OUTER ORDERS OR_DERS, Orders Archive, "
+            "Returns Or_ders");
+}
+
+TEST_F(FromClauseTest, WritingPassSanitisesAliasesInTheHostsRecords) {
+  QueryTables tables;
+  tables.AddTable("Order Details", "Order Details", {FieldSpec{"OrderID"}});
+  tables.AddTable("Orders", "$Orders", {FieldSpec{"OrderID"}});
+  tables.AddLink(0, 1, 3, {{"OrderID", "OrderID"}});
+  QueryInput query = tables.Query(0);
+  ClauseText measuring;
+  ASSERT_EQ(BuildFromClause(query, measuring), 0);
+  ASSERT_EQ(BuildJoinConditions(query, measuring), 0);
+  EXPECT_EQ(tables.alias(0), "Order Details");
+
+  auto from = RunBuilder(BuildFromClause, query);
+  EXPECT_EQ(from.text, "Order Details Order_Details, Orders AOrders");
+  auto where = RunBuilder(BuildJoinConditions, query);
+  EXPECT_EQ(where.text, "Order_Details.OrderID = AOrders.OrderID");
+  EXPECT_EQ(tables.alias(0), "Order_Details");
+  EXPECT_EQ(tables.alias(1), "AOrders");
+}
+
+TEST_F(FromClauseTest, TableReferencesUseTheDataFilesOwnNamingFacts) {
+  QueryTables tables("`");
+  tables.AddTable("sales.dbo.Or`ders", "Orders", {FieldSpec{"Id"}});
+  DataFile& orders = tables.dataFile(0);
+  orders.ownerNamesSupported = 1;
+  orders.qualifierNamesSupported = 1;
+  std::strcpy(orders.qualifierSeparator, ".");
+  tables.AddTable("scott.emp@link", "Emp", {FieldSpec{"Id"}});
+  DataFile& emp = tables.dataFile(1);
+  emp.ownerNamesSupported = 1;
+  emp.qualifierNamesSupported = 1;
+  emp.dbmsIsOracle = 1;
+  std::strcpy(emp.qualifierSeparator, "@");
+  auto from = RunBuilder(BuildFromClause, tables.Query(0));
+  EXPECT_EQ(from.text, "`sales`.`dbo`.`Or``ders` Orders, `scott`.`emp`@`link` Emp");
+}
+
+// Every comparison operator and the " (+)" marks, pair by pair.
+TEST_F(FromClauseTest, LinkConditionsFollowTheJoinTypeAndFamily) {
+  struct OperatorCase {
+    int16_t family;
+    int16_t joinType;
+    const char* expected;
+  };
+  const OperatorCase cases[] = {
+      {0, 3, "A.a = B.b"},     {0, 4, "A.a *= B.b"},    {0, 5, "A.a =* B.b"},
+      {0, 6, "A.a *=* B.b"},   {0, 7, "A.a > B.b"},     {0, 8, "A.a < B.b"},
+      {0, 9, "A.a >= B.b"},    {0, 10, "A.a <= B.b"},   {0, 11, "A.a <> B.b"},
+      {2, 4, "A.a = B.b"},     {2, 5, "A.a = B.b"},     {2, 6, "A.a = B.b"},
+      {2, 7, "A.a > B.b"},     {4, 11, "A.a <> B.b"},   {1, 3, "A.a = B.b"},
+      {1, 4, "A.a = B.b (+)"}, {1, 5, "A.a (+) = B.b"}, {1, 6, "A.a (+) = B.b (+)"},
+      {1, 9, "A.a >= B.b"},
+  };
+  for (const OperatorCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "family " << c.family << " type " << c.joinType);
+    QueryTables tables;
+    tables.AddTable("A", "A", {FieldSpec{"x"}, FieldSpec{"a"}});
+    tables.AddTable("B", "B", {FieldSpec{"b"}});
+    const TableLink& link = tables.AddLink(0, 1, c.joinType, {{"a", "b"}});
+    QueryInput query = tables.Query(c.family);
+    auto built =
+        RunTwoPasses([&](ClauseText& text) { return BuildLinkConditions(query, link, "", text); });
+    EXPECT_EQ(built.result, 0);
+    EXPECT_EQ(built.text, c.expected);
+  }
+}
+
+TEST_F(FromClauseTest, FieldPairsAreJoinedByAnd) {
+  for (bool display : {false, true}) {
+    QueryTables tables("`");
+    tables.AddTable("A", "A", {FieldSpec{"a"}, FieldSpec{"b"}, FieldSpec{"c"}});
+    tables.AddTable("B", "B", {FieldSpec{"c"}, FieldSpec{"b"}, FieldSpec{"a"}});
+    tables.AddLink(0, 1, 3, {{"a", "a"}, {"b", "b"}, {"c", "c"}});
+    auto where = RunBuilder(BuildJoinConditions, tables.Query(0, display));
+    const char* separator = display ? " AND\r\n    " : " AND ";
+    EXPECT_EQ(where.text, std::string("A.`a` = B.`a`") + separator + "A.`b` = B.`b`" + separator +
+                              "A.`c` = B.`c`");
+  }
+}
+
+TEST_F(FromClauseTest, UntranslatableLinksAnswer7WithoutLeaks) {
+  struct BadLink {
+    const char* label;
+    uint16_t pairCount;
+    uint16_t fromField;
+    int16_t joinType;
+  };
+  const BadLink cases[] = {
+      {"no field pairs", 0, 0, 4},
+      {"more than ten pairs", 11, 0, 4},
+      {"field number past the fields", 1, 2, 4},
+      {"unknown join type", 1, 0, 12},
+      {"negative join type", 1, 0, -1},
+  };
+  for (const BadLink& c : cases) {
+    for (int16_t family : {0, 2}) {
+      SCOPED_TRACE(::testing::Message() << c.label << ", family " << family);
+      QueryTables tables;
+      AddExampleTables(tables, false);
+      TableLink& link = tables.AddLink(0, 1, c.joinType, {{"CustID", "CustID"}});
+      link.fieldPairCount = c.pairCount;
+      link.fromFields[0] = c.fromField;
+      QueryInput query = tables.Query(family);
+      ClauseText measuring;
+      PhysResult from = BuildFromClause(query, measuring);
+      PhysResult where = BuildJoinConditions(query, measuring);
+      // Family 2 writes only the outer links in FROM, all others in WHERE.
+      bool inFrom = family == 2 && IsOuterJoinType(c.joinType);
+      EXPECT_EQ(from, inFrom ? 7 : 0);
+      EXPECT_EQ(where, inFrom ? 0 : 7);
+    }
+  }
+}
+
+TEST_F(FromClauseTest, LinksToTablesOutsideTheQueryAnswer7) {
+  DataFileInfo foreign{};
+  for (int16_t family : {0, 2, 4}) {
+    for (Driver driver : {Driver::kPlain, Driver::kJet, Driver::kSimba}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "family " << family << " driver " << static_cast<int>(driver));
+      QueryTables tables;
+      tables.SetJet(driver == Driver::kJet);
+      tables.SetSimba(driver == Driver::kSimba);
+      AddExampleTables(tables, false);
+      tables.AddForeignLink(&foreign, 1, kRightOuterJoin);
+      QueryInput query = tables.Query(family);
+      ClauseText from;
+      ClauseText where;
+      // Family 0 names link tables only in WHERE; family 2 writes outer links only in FROM.
+      EXPECT_EQ(BuildFromClause(query, from), family == 0 ? 0 : 7);
+      EXPECT_EQ(BuildJoinConditions(query, where), family == 2 ? 0 : 7);
+    }
+  }
+}
+
+TEST_F(FromClauseTest, WithoutCorrelationNamesAnUnknownAliasAnswers7) {
+  QueryTables tables("\"", 0);
+  tables.AddTable("Customer", std::nullopt, {FieldSpec{"CustID"}});
+  tables.AddTable("Orders", "Orders", {FieldSpec{"CustID"}});
+  tables.AddLink(0, 1, 3, {{"CustID", "CustID"}});
+  ClauseText where;
+  EXPECT_EQ(BuildJoinConditions(tables.Query(0), where), 7);
+}
+
+// Found by alias, the qualifying table of a column can change between the passes when two
+// aliases become equal once sanitised; the measured length must still be enough.
+TEST_F(FromClauseTest, AliasesEqualOnlyOnceSanitisedStayWithinTheMeasuredLength) {
+  QueryTables tables("\"", 0);
+  tables.AddTable("AVeryLongTableNameIndeed", "a_b", {FieldSpec{"x"}});
+  tables.AddTable("T", "a b", {FieldSpec{"x"}});
+  tables.AddLink(1, 0, 3, {{"x", "x"}});
+  auto where = RunBuilder(BuildJoinConditions, tables.Query(0));
+  EXPECT_EQ(where.result, 0);
+  EXPECT_EQ(where.text, "\"AVeryLongTableNameIndeed\".\"x\" = \"AVeryLongTableNameIndeed\".\"x\"");
+}
+
+TEST_F(FromClauseTest, OutOfMemoryAnswers2AndLeavesNothing) {
+  struct MemoryCase {
+    const char* label;
+    int16_t family;
+    Driver driver;
+    int16_t correlationNames;
+  };
+  const MemoryCase cases[] = {
+      {"jet", 2, Driver::kJet, 2},
+      {"simba", 2, Driver::kSimba, 2},
+      {"family 2", 2, Driver::kPlain, 0},
+      {"family 4", 4, Driver::kPlain, 2},
+      {"family 0 without correlation names", 0, Driver::kPlain, 0},
+  };
+  for (const MemoryCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    QueryTables tables("\"", c.correlationNames);
+    tables.SetJet(c.driver == Driver::kJet);
+    tables.SetSimba(c.driver == Driver::kSimba);
+    AddExampleTables(tables, true, kRightOuterJoin);
+    // Same table name, other record: family 4 compares the aliases in copies.
+    tables.AddTable("orders", "ORDERS", {FieldSpec{"OrderID"}});
+    QueryInput query = tables.Query(c.family);
+    testing::ExpectAllocationFailuresHandled(tables, [&] {
+      PhysResult result = RunBuilder(BuildFromClause, query).result;
+      return result != 0 ? result : RunBuilder(BuildJoinConditions, query).result;
+    });
+  }
+}
+
+}  // namespace
+}  // namespace tamarind

@@ -1,0 +1,524 @@
+// Literals of the selection conditions: numbers, texts, booleans, dates and timestamps as
+// SQL text or parameters, LIKE patterns, and the day-number calendar.
+#include "query/literals.h"
+
+#include <gtest/gtest.h>
+#include <sqlext.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "odbc/connection.h"
+#include "plugin/result_codes.h"
+#include "query/clause_text.h"
+#include "query/parameter_list.h"
+#include "support/memory.h"
+#include "support/temp_dir.h"
+
+namespace tamarind {
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Numbers times 100
+
+struct NumberCase {
+  double scaled;  // the host's value: the number times 100
+  const char* text;
+};
+
+const NumberCase kNumberCases[] = {
+    {123450, "1234.5"},
+    {123400, "1234."},
+    {5, "5.e-002"},
+    {-250, "-2.5"},
+    {0, "0."},
+    {-0.0, "0."},
+    {100, "1."},
+    {-100, "-1."},
+    {1234567, "12345.67"},
+    // The fixed form reaches down to an exponent of -1 ...
+    {10, "0.1"},
+    {-12, "-0.12"},
+    {12.3456789012345678, "0.123456789012346"},
+    {9.999999999999999, "0.1"},  // rounds up into the fixed range
+    // ... and below it the exponent form begins.
+    {1, "1.e-002"},
+    {-1, "-1.e-002"},
+    {0.0125, "1.25e-004"},
+    {9.99999999999999e-1, "9.99999999999999e-003"},
+    // Up to 15 integer digits stay fixed.
+    {99999999999999900.0, "999999999999999."},
+    {12345678901234567.0, "123456789012346."},
+    // From an exponent of 15 on the exponent form is used.
+    {1e17, "1.e+015"},
+    {-1e17, "-1.e+015"},
+    {99999999999999990.0, "1.e+015"},  // 999999999999999.9 rounds to 15 digits
+    {123456789012345678.0, "1.23456789012346e+015"},
+    {1e20, "1.e+018"},
+    {std::numeric_limits<double>::max(), "1.79769313486232e+306"},
+    {1e-300, "1.e-302"},
+    {-2.5e-200, "-2.5e-202"},
+    {std::numeric_limits<double>::denorm_min(), "0."},  // the quotient underflows to zero
+};
+
+TEST(FormatScaledNumberTest, GeneralFormWith15Digits) {
+  for (const NumberCase& c : kNumberCases) {
+    char text[kScaledNumberSize];
+    size_t length = FormatScaledNumber(c.scaled, text);
+    EXPECT_STREQ(text, c.text) << "scaled " << c.scaled;
+    EXPECT_EQ(length, std::strlen(c.text)) << "scaled " << c.scaled;
+  }
+}
+
+// A process whose locale writes decimal commas still gets SQL numbers with a point. When no
+// such locale is installed, one is compiled with localedef into a private LOCPATH; without
+// localedef the test is skipped.
+TEST(FormatScaledNumberTest, IgnoresTheLocaleDecimalPoint) {
+  std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  testing::TempDir locales;
+  std::optional<testing::ScopedEnv> localePath;
+  bool found = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  if (!found) {
+    std::string command =
+        "localedef -i de_DE -f UTF-8 '" + locales.File("de_DE.UTF-8") + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) == 0) {
+      localePath.emplace("LOCPATH", locales.path());
+      found = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    }
+  }
+  if (!found) GTEST_SKIP() << "no locale with a decimal comma";
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+  EXPECT_STREQ(probe, "1,5");
+  for (const NumberCase& c : kNumberCases) {
+    char text[kScaledNumberSize];
+    FormatScaledNumber(c.scaled, text);
+    EXPECT_STREQ(text, c.text) << "scaled " << c.scaled;
+  }
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+// ---------------------------------------------------------------------------------------
+// FormatLiteral
+
+std::string Literal(int16_t valueType, const void* value, PhysResult expected = 0) {
+  LiteralText text;
+  EXPECT_EQ(FormatLiteral(nullptr, valueType, value, false, nullptr, false, &text), expected)
+      << "type " << valueType;
+  return text.Text();
+}
+
+TEST(FormatLiteralTest, IntegersBooleansAndNumbers) {
+  int8_t signedByte = -128;
+  uint8_t unsignedByte = 255;
+  int16_t small = -32768;
+  int32_t large = INT32_MIN;
+  int32_t positive = 100;
+  double number = 123450;
+  double currency = -250;
+  int16_t yes = 1;
+  int16_t no = 0;
+  int16_t other = -2;
+  EXPECT_EQ(Literal(kHostSignedByte, &signedByte), "-128");
+  EXPECT_EQ(Literal(kHostUnsignedByte, &unsignedByte), "255");
+  EXPECT_EQ(Literal(kHostInteger16, &small), "-32768");
+  EXPECT_EQ(Literal(kHostInteger32, &large), "-2147483648");
+  EXPECT_EQ(Literal(kHostInteger32, &positive), "100");
+  EXPECT_EQ(Literal(kHostNumber, &number), "1234.5");
+  EXPECT_EQ(Literal(kHostCurrency, &currency), "-2.5");
+  EXPECT_EQ(Literal(kHostBoolean, &yes), "TRUE");
+  EXPECT_EQ(Literal(kHostBoolean, &no), "FALSE");
+  EXPECT_EQ(Literal(kHostBoolean, &other), "TRUE");
+}
+
+TEST(FormatLiteralTest, ValuesAreReadFromUnalignedHostRecords) {
+  alignas(8) unsigned char record[16] = {};
+  double number = 123450;
+  int32_t integer = -7;
+  std::memcpy(record + 1, &number, sizeof number);
+  std::memcpy(record + 9, &integer, sizeof integer);
+  EXPECT_EQ(Literal(kHostNumber, record + 1), "1234.5");
+  EXPECT_EQ(Literal(kHostInteger32, record + 9), "-7");
+}
+
+TEST(FormatLiteralTest, TextsAreQuotedWithTheirQuotesDoubled) {
+  EXPECT_EQ(Literal(kHostString, "West"), "'West'");
+  EXPECT_EQ(Literal(kHostString, "O'Brien"), "'O''Brien'");
+  EXPECT_EQ(Literal(kHostString, ""), "''");
+  EXPECT_EQ(Literal(kHostString, "''"), "''''''");
+  EXPECT_EQ(Literal(kHostString, "a'; DROP TABLE t; --"), "'a''; DROP TABLE t; --'");
+}
+
+// A text whose quoted form does not fit the fixed area gets a block of its own: nothing is
+// cut and nothing written beyond an area.
+TEST(FormatLiteralTest, LongTextsAreSizedToFit) {
+  std::string value(300, 'x');
+  value[0] = '\'';
+  value[299] = '\'';
+  std::string expected = "'''" + std::string(298, 'x') + "'''";
+  for (std::string text : {value, std::string(253, 'y'), std::string(254, 'y')}) {
+    std::string quoted = text == value ? expected : "'" + text + "'";
+    int64_t live = allocation::LiveBlocks();
+    {
+      LiteralText literal;
+      ASSERT_EQ(FormatLiteral(nullptr, kHostString, text.c_str(), true, nullptr, false, &literal),
+                0);
+      EXPECT_EQ(literal.Text(), quoted);
+      EXPECT_EQ(literal.Length(), quoted.size());
+    }
+    EXPECT_EQ(allocation::LiveBlocks(), live);
+  }
+  LiteralText literal;
+  allocation::FailNth(1);
+  EXPECT_EQ(FormatLiteral(nullptr, kHostString, value.c_str(), true, nullptr, false, &literal),
+            kPhysOutOfMemory);
+  allocation::FailNth(0);
+}
+
+TEST(FormatLiteralTest, UnsupportedValueTypesAreRefused) {
+  double value = 0;
+  for (int16_t type : {3, 5, 10, 12, 13, 14, 15, -1, -32768}) {
+    LiteralText text;
+    EXPECT_EQ(FormatLiteral(nullptr, type, &value, false, nullptr, false, &text), kPhysCannotDo)
+        << "type " << type;
+  }
+  for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity()}) {
+    EXPECT_EQ(Literal(kHostNumber, &bad, kPhysCannotDo), "");
+  }
+}
+
+// Dates and timestamps travel as parameters; the literal is "?" in both passes and only the
+// writing pass makes the parameter.
+class ParameterLiteralTest : public ::testing::Test {
+ protected:
+  ParameterLiteralTest() {
+    connection_.dbmsIsRBaseOnce = 1;
+    connection_.dbmsIsRBase = 0;
+  }
+  ~ParameterLiteralTest() override { ReleaseParameterList(&parameters_); }
+
+  PhysResult Format(int16_t valueType, const void* value, bool measuring, bool timestamp) {
+    LiteralText text;
+    PhysResult result =
+        FormatLiteral(&connection_, valueType, value, measuring, &parameters_, timestamp, &text);
+    if (result == 0) {
+      EXPECT_STREQ(text.Text(), "?");
+    }
+    return result;
+  }
+
+  Connection connection_;
+  ParameterList parameters_;
+};
+
+TEST_F(ParameterLiteralTest, DateBecomesDateParameter) {
+  int32_t day = 2451544;  // 2000-01-01
+  ASSERT_EQ(Format(kHostDate, &day, true, false), 0);
+  EXPECT_EQ(parameters_.count, 0);
+  ASSERT_EQ(Format(kHostDate, &day, false, false), 0);
+  ASSERT_EQ(parameters_.count, 1);
+  const BoundParameter& p = parameters_.entries[0];
+  EXPECT_EQ(p.number, 1);
+  EXPECT_EQ(p.cType, SQL_C_DATE);
+  EXPECT_EQ(p.sqlType, SQL_DATE);
+  EXPECT_EQ(p.precision, 0u);
+  EXPECT_EQ(p.scale, 0);
+  DATE_STRUCT date;
+  std::memcpy(&date, p.value, sizeof date);
+  EXPECT_EQ(date.year, 2000);
+  EXPECT_EQ(date.month, 1);
+  EXPECT_EQ(date.day, 1);
+}
+
+TEST_F(ParameterLiteralTest, DateAgainstTimestampColumnIsMidnightTimestamp) {
+  int32_t day = 2440587;  // 1970-01-01
+  ASSERT_EQ(Format(kHostDate, &day, false, true), 0);
+  ASSERT_EQ(parameters_.count, 1);
+  const BoundParameter& p = parameters_.entries[0];
+  EXPECT_EQ(p.cType, SQL_C_TIMESTAMP);
+  EXPECT_EQ(p.sqlType, SQL_TIMESTAMP);
+  EXPECT_EQ(p.precision, 19u);
+  TIMESTAMP_STRUCT stamp;
+  std::memcpy(&stamp, p.value, sizeof stamp);
+  EXPECT_EQ(stamp.year, 1970);
+  EXPECT_EQ(stamp.month, 1);
+  EXPECT_EQ(stamp.day, 1);
+  EXPECT_EQ(stamp.hour, 0);
+  EXPECT_EQ(stamp.minute, 0);
+  EXPECT_EQ(stamp.second, 0);
+  EXPECT_EQ(stamp.fraction, 0u);
+
+  // R:BASE takes dates against its timestamp columns.
+  connection_.dbmsIsRBase = 1;
+  ASSERT_EQ(Format(kHostDate, &day, false, true), 0);
+  ASSERT_EQ(parameters_.count, 2);
+  EXPECT_EQ(parameters_.entries[1].number, 2);
+  EXPECT_EQ(parameters_.entries[1].cType, SQL_C_DATE);
+  EXPECT_EQ(parameters_.entries[1].sqlType, SQL_DATE);
+  EXPECT_EQ(parameters_.entries[1].precision, 0u);
+}
+
+TEST_F(ParameterLiteralTest, TimestampTextBecomesTimestampParameter) {
+  ASSERT_EQ(Format(kHostString, "2001/05/03 14:07:09.25", true, true), 0);
+  EXPECT_EQ(parameters_.count, 0);
+  ASSERT_EQ(Format(kHostString, "2001/05/03 14:07:09.25", false, true), 0);
+  ASSERT_EQ(parameters_.count, 1);
+  const BoundParameter& p = parameters_.entries[0];
+  EXPECT_EQ(p.cType, SQL_C_TIMESTAMP);
+  EXPECT_EQ(p.sqlType, SQL_TIMESTAMP);
+  EXPECT_EQ(p.precision, 22u);
+  EXPECT_EQ(p.scale, 0);
+  TIMESTAMP_STRUCT stamp;
+  std::memcpy(&stamp, p.value, sizeof stamp);
+  EXPECT_EQ(stamp.year, 2001);
+  EXPECT_EQ(stamp.month, 5);
+  EXPECT_EQ(stamp.day, 3);
+  EXPECT_EQ(stamp.hour, 14);
+  EXPECT_EQ(stamp.minute, 7);
+  EXPECT_EQ(stamp.second, 9);
+  EXPECT_EQ(stamp.fraction, 250000000u);
+}
+
+// Only the full form and its leading parts ending with a field are sent; anything else is
+// refused rather than sent as a made-up timestamp.
+TEST_F(ParameterLiteralTest, TimestampColumnRefusesOtherTexts) {
+  for (const char* usable : {"2001/05/03", "2001/05/03 14:07", "2001/05/03 14:07:09"}) {
+    EXPECT_EQ(Format(kHostString, usable, false, true), 0) << usable;
+  }
+  ASSERT_EQ(parameters_.count, 3);
+  TIMESTAMP_STRUCT stamp;
+  std::memcpy(&stamp, parameters_.entries[1].value, sizeof stamp);
+  EXPECT_EQ(stamp.day, 3);
+  EXPECT_EQ(stamp.hour, 14);
+  EXPECT_EQ(stamp.minute, 7);
+  EXPECT_EQ(stamp.second, 0);
+  for (const char* refused :
+       {"", "West", "2001-05-03 14:07:09.25", "2001/05/03 14", "2001/5/3", "2001/05/03 14:07:09.2",
+        "2001/05/03 14:07:09.250", "2001/0x/03", "TAMARIND_LIKE2001*"}) {
+    for (bool measuring : {true, false}) {
+      EXPECT_EQ(Format(kHostString, refused, measuring, true), kPhysCannotDo) << refused;
+    }
+  }
+  EXPECT_EQ(parameters_.count, 3);
+}
+
+TEST_F(ParameterLiteralTest, NoMemoryForParameterLeavesListAndLeaksNothing) {
+  int32_t day = 2451544;
+  ASSERT_EQ(Format(kHostDate, &day, false, false), 0);
+  struct Kind {
+    int16_t valueType;
+    const void* value;
+    bool timestamp;
+  };
+  const Kind kinds[] = {{kHostDate, &day, false},
+                        {kHostDate, &day, true},
+                        {kHostString, "2001/05/03 14:07:09.25", true}};
+  for (const Kind& kind : kinds) {
+    for (uint64_t n = 1;; ++n) {
+      int64_t live = allocation::LiveBlocks();
+      uint16_t count = parameters_.count;
+      allocation::FailNth(n);
+      PhysResult result = Format(kind.valueType, kind.value, false, kind.timestamp);
+      bool failed = allocation::InjectedFailureHappened();
+      allocation::FailNth(0);
+      if (!failed) {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(parameters_.count, count + 1);
+        break;
+      }
+      EXPECT_EQ(result, kPhysOutOfMemory) << "allocation " << n;
+      EXPECT_EQ(parameters_.count, count);
+      EXPECT_EQ(allocation::LiveBlocks(), live) << "allocation " << n;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// LIKE markers
+
+struct LikeCase {
+  const char* literal;
+  bool marked;
+  const char* written;
+};
+
+const LikeCase kLikeCases[] = {
+    {"'TAMARIND_LIKEAB*C?'", true, "'AB%C_'"},
+    {"'TAMARIND_STARTWITHSmith'", true, "'Smith%'"},
+    // A backslash makes the next character literal, itself included.
+    {"'TAMARIND_LIKEa\\*b\\?c\\\\d'", true, "'a*b?c\\d'"},
+    {"'TAMARIND_LIKE%_'", true, "'%_'"},
+    // Whatever precedes the marker is dropped.
+    {"'xyzTAMARIND_LIKEy*'", true, "'y%'"},
+    // Doubled quotes stay doubled, also behind a backslash; a backslash at the end of the
+    // host's text escapes the closing quote, which is copied all the same.
+    {"'TAMARIND_LIKEO''B*'", true, "'O''B%'"},
+    {"'TAMARIND_LIKEO\\''B'", true, "'O''B'"},
+    {"'TAMARIND_LIKEab\\'", true, "'ab'"},
+    {"TAMARIND_LIKEab\\", true, "'ab"},
+    {"'TAMARIND_STARTWITHO'''", true, "'O''%'"},
+    {"'TAMARIND_STARTWITH'", true, "'%'"},
+    {"TAMARIND_STARTWITHab", true, "'ab"},
+    {"'TAMARIND_STARTWITHa*?\\'", true, "'a*?\\%'"},
+    // Only the first marker counts.
+    {"'TAMARIND_LIKEa*TAMARIND_STARTWITHb'", true, "'a%TAMARIND_STARTWITHb'"},
+    {"'TAMARIND_STARTWITHa*TAMARIND_LIKEb'", true, "'a*TAMARIND_LIKEb%'"},
+    // No marker: the literal as it is. The markers are case-sensitive.
+    {"'West'", false, "'West'"},
+    {"'tamarind_likeA*'", false, "'tamarind_likeA*'"},
+    {"'TAMARIND_LIK'", false, "'TAMARIND_LIK'"},
+    {"?", false, "?"},
+    {"", false, ""},
+};
+
+TEST(TranslateLikeMarkerTest, Patterns) {
+  for (const LikeCase& c : kLikeCases) {
+    EXPECT_EQ(HasLikeMarker(c.literal), c.marked) << c.literal;
+    ClauseText measure;
+    EXPECT_EQ(TranslateLikeMarker(c.literal, measure), c.marked) << c.literal;
+    std::string buffer(measure.Length() + 1, '\0');
+    ClauseText write(&buffer[0], buffer.size());
+    EXPECT_EQ(TranslateLikeMarker(c.literal, write), c.marked) << c.literal;
+    EXPECT_STREQ(buffer.c_str(), c.written) << c.literal;
+    EXPECT_EQ(write.Length(), measure.Length()) << c.literal;
+    EXPECT_FALSE(write.Overflowed()) << c.literal;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Day numbers
+
+// The Julian day number of a date, by the integer formulas of the two calendars; the host's
+// day number is one less.
+int32_t JulianDayNumber(int year, int month, int day, bool gregorian) {
+  int a = (14 - month) / 12;
+  int y = year + 4800 - a;
+  int m = month + 12 * a - 3;
+  int days = day + (153 * m + 2) / 5 + 365 * y + y / 4;
+  return gregorian ? days - y / 100 + y / 400 - 32045 : days - 32083;
+}
+
+int DaysInMonth(int year, int month, bool gregorian) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = gregorian ? (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 : year % 4 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+TEST(DayNumberToDateTest, EveryDayOfYears1To9999) {
+  int32_t expectedNumber = JulianDayNumber(1, 1, 1, false) - 1;
+  int mismatches = 0;
+  for (int year = 1; year <= 9999; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 1; day <= 31; ++day) {
+        // The Gregorian calendar starts on 1582-10-15; 1582-10-05 to -14 never existed.
+        bool gregorian =
+            year > 1582 || (year == 1582 && (month > 10 || (month == 10 && day >= 15)));
+        if (year == 1582 && month == 10 && day > 4 && day < 15) continue;
+        if (day > DaysInMonth(year, month, gregorian)) continue;
+        int32_t number = JulianDayNumber(year, month, day, gregorian) - 1;
+        // Consecutive dates have consecutive numbers, so every number in the range is seen.
+        EXPECT_EQ(number, expectedNumber) << year << "-" << month << "-" << day;
+        expectedNumber = number + 1;
+        DATE_STRUCT date = DayNumberToDate(number);
+        if (date.year != year || date.month != month || date.day != day) {
+          ADD_FAILURE() << number << " gives " << date.year << "-" << date.month << "-" << date.day
+                        << ", expected " << year << "-" << month << "-" << day;
+          if (++mismatches > 10) return;
+        }
+      }
+    }
+  }
+}
+
+TEST(DayNumberToDateTest, KnownDaysAndTheNoneValues) {
+  struct Known {
+    int32_t number;
+    int year, month, day;
+  };
+  const Known known[] = {
+      {2451544, 2000, 1, 1},
+      {2440587, 1970, 1, 1},
+      {2415018, 1899, 12, 30},
+      {2299160, 1582, 10, 15},
+      {2299159, 1582, 10, 4},
+      {1721423, 1, 1, 1},
+      {5373483, 9999, 12, 31},
+      {0, 1900, 1, 1},
+      {-1, 1900, 1, 1},
+      // A century count multiplied by a rounded reciprocal made this day 6700-02-29.
+      {4168243, 6700, 3, 1},
+  };
+  for (const Known& k : known) {
+    DATE_STRUCT date = DayNumberToDate(k.number);
+    EXPECT_EQ(date.year, k.year) << k.number;
+    EXPECT_EQ(date.month, k.month) << k.number;
+    EXPECT_EQ(date.day, k.day) << k.number;
+  }
+  // Far outside the calendar the parts wrap, without undefined conversions.
+  for (int32_t extreme : {INT32_MAX, INT32_MIN, -2, 1}) DayNumberToDate(extreme);
+}
+
+// ---------------------------------------------------------------------------------------
+// Timestamp texts and columns
+
+TEST(TimestampTextTest, FormAndParts) {
+  EXPECT_TRUE(IsTimestampText("2001/05/03 14:07:09.25"));
+  EXPECT_TRUE(IsTimestampText("abcd/ef/gh ij:kl:mn.op"));  // the form, not the digits
+  for (const char* other : {"2001/05/03 14:07:09.2", "2001/05/03 14:07:09.250",
+                            "2001-05-03 14:07:09.25", "2001/05/03T14:07:09.25", "", "2001/05/03"}) {
+    EXPECT_FALSE(IsTimestampText(other)) << other;
+  }
+  EXPECT_FALSE(IsTimestampText(nullptr));
+
+  TIMESTAMP_STRUCT stamp = ParseTimestampText("1999/12/31 23:59:58.99");
+  EXPECT_EQ(stamp.year, 1999);
+  EXPECT_EQ(stamp.month, 12);
+  EXPECT_EQ(stamp.day, 31);
+  EXPECT_EQ(stamp.hour, 23);
+  EXPECT_EQ(stamp.minute, 59);
+  EXPECT_EQ(stamp.second, 58);
+  EXPECT_EQ(stamp.fraction, 990000000u);
+  // A shorter text gives 0 for the fields beyond its end and is not read past it.
+  stamp = ParseTimestampText("1999/12/31 23");
+  EXPECT_EQ(stamp.day, 31);
+  EXPECT_EQ(stamp.hour, 23);
+  EXPECT_EQ(stamp.minute, 0);
+  EXPECT_EQ(stamp.fraction, 0u);
+}
+
+TEST(IsTimestampColumnTest, AliasAndNameMatchExactly) {
+  auto field = [](const char* name, int16_t sqlType) {
+    FieldDescriptor descriptor{};
+    descriptor.name = const_cast<char*>(name);
+    descriptor.sqlType = sqlType;
+    return descriptor;
+  };
+  FieldDescriptor orderFields[] = {field("Placed", SQL_TIMESTAMP), field("Due", SQL_DATE)};
+  FieldDescriptor otherFields[] = {field("Due", SQL_TIMESTAMP)};
+  DataFileInfo orders = {};
+  orders.tableAlias = const_cast<char*>("Orders");
+  orders.fieldCount = 2;
+  orders.fields = orderFields;
+  // A second table of the same alias is searched too.
+  DataFileInfo again = orders;
+  again.fieldCount = 1;
+  again.fields = otherFields;
+  DataFileInfo* infos[] = {&orders, nullptr, &again};
+  EXPECT_TRUE(IsTimestampColumn(infos, 3, "Orders", "Placed"));
+  EXPECT_TRUE(IsTimestampColumn(infos, 3, "Orders", "Due"));
+  EXPECT_FALSE(IsTimestampColumn(infos, 2, "Orders", "Due"));
+  EXPECT_FALSE(IsTimestampColumn(infos, 3, "orders", "Placed"));
+  EXPECT_FALSE(IsTimestampColumn(infos, 3, "Orders", "placed"));
+  EXPECT_FALSE(IsTimestampColumn(infos, 3, "Orders", "Missing"));
+  EXPECT_FALSE(IsTimestampColumn(infos, 3, nullptr, "Placed"));
+  EXPECT_FALSE(IsTimestampColumn(infos, 3, "Orders", nullptr));
+}
+
+}  // namespace
+}  // namespace tamarind

@@ -1,0 +1,47 @@
+-- Sample objects of the throwaway PostgreSQL server (scripts/servers), loaded by the login user
+-- into its own database. The rows are those of the SQLite fixture database
+-- (tests/support/fixture_database.cpp) under the same mixed-case names, quoted so that
+-- PostgreSQL keeps their case, with the column types a server adds.
+CREATE TABLE "Customers" (
+  "CustomerId" INTEGER PRIMARY KEY,
+  "Name" VARCHAR(40) NOT NULL,
+  "City" VARCHAR(30),
+  "Credit" NUMERIC(10,2),
+  "Region" SMALLINT,
+  "Code" CHAR(5)
+);
+CREATE INDEX "CustomersByCity" ON "Customers" ("City");
+INSERT INTO "Customers" VALUES
+  (1, 'Alder & Co', 'Leeds', 1250.5, 1, 'ALDER'),
+  (2, 'Birch Ltd', 'York', NULL, 2, 'BIR'),
+  (3, 'Cedar plc', NULL, 0, NULL, NULL),
+  (4, 'Dogwood''s', 'Leeds', -20.25, 1, 'DOG');
+
+CREATE TABLE "Order Lines" (
+  "LineId" INTEGER PRIMARY KEY,
+  "CustomerId" INTEGER NOT NULL REFERENCES "Customers" ("CustomerId"),
+  "Quantity" SMALLINT,
+  "Price" REAL,
+  "Weight" DOUBLE PRECISION,
+  "Ordered" DATE,
+  "Shipped" TIMESTAMP,
+  "Address" VARCHAR(300),
+  "Note" TEXT,
+  "Picture" BYTEA
+);
+-- The picture of line 1 is a 1x1 24-bit bitmap file: file header, info header, one pixel.
+-- The address of line 2 is 300 characters long, the note 3000.
+INSERT INTO "Order Lines" VALUES
+  (1, 1, 3, 9.99, 2.5, '2023-01-15', '2023-01-16 08:30:00', '1 Mill Lane, Leeds', 'first order',
+   '\x424D3A0000000000000036000000280000000100000001000000010018000000000004000000130B0000130B00000000000000000000FF000000'),
+  (2, 1, 1, 120.0, 0.125, '2023-02-01', NULL, rpad('2 Long Road, ', 300, '.'),
+   repeat('0123456789', 300), NULL),
+  (3, 2, 12, 0.5, 1e-3, '2023-02-28', '2023-03-01 17:45:30', NULL, NULL, '\x00FF00'),
+  (4, 4, NULL, NULL, NULL, NULL, NULL, NULL, '', NULL);
+
+CREATE VIEW "Leeds Customers" AS
+  SELECT "CustomerId", "Name" FROM "Customers" WHERE "City" = 'Leeds';
+CREATE TABLE "EmptyTable" ("Id" INTEGER PRIMARY KEY, "Label" VARCHAR(10));
+-- Tests that must write (e.g. to show what a read-only connection allows) use this table and
+-- delete their rows again.
+CREATE TABLE "Scratch" ("Id" INTEGER PRIMARY KEY, "Label" VARCHAR(40));
