@@ -24,7 +24,9 @@ struct QueryInput;
 // total. The wait cursor is shown while the server works.
 //
 // Above HostOptions.countWarningThreshold the user is asked (string 109 with the count as the
-// question, string 110 as the caption, Yes and No); No gives 6. Otherwise every data file of
+// question, string 110 as the caption, Yes and No); No gives 6. A string 109 that would make
+// wsprintf read anything but the one count (a %s, a second conversion) is not used: the
+// plug-in's own string 109 is shown instead. Otherwise every data file of
 // the query with a QueryState gets estimatedCount, the sum's low 16 bits, and the result is 0.
 //
 // A problem on the way (no memory, a text that cannot be assembled, a failing ODBC call) skips

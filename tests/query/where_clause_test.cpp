@@ -531,37 +531,45 @@ TEST_F(SelectionConditionsTest, ParametersFollowTheMarkersAcrossItems) {
 }
 
 // Every allocation of a build with parameters, long literals, a long alias and a long
-// column name may fail: the build answers 2 and, once the parameters are released as the
-// query export does, nothing is left.
+// column name may fail, and without correlation names the table-name qualifier's too: the
+// build answers 2 and, once the parameters are released as the query export does, nothing
+// is left.
 TEST_F(SelectionConditionsTest, AllocationFailures) {
   std::string longAlias(300, 'L');
   std::string longName(300, 'N');
   std::string longText(300, 'T');
-  tables_->AddTable("LONG", longAlias, {Column(longName.c_str(), SQL_TIMESTAMP)});
-  Item("Orders", "OrderDate", kHostDate, 1, {Between(&kDay1970_01_01, &kDay2000_01_01)});
-  Item("Orders", "Shipped", kHostString, 1, {Between(kStamp, kStamp)});
-  Item("Customer", "Name", kHostString, 1, {Between(longText.c_str(), longText.c_str())});
-  Item(longAlias.c_str(), longName.c_str(), kHostDate, 1,
-       {Between(&kDay2000_01_01, &kDay2000_01_01)});
-  QueryInput query = Query();
-  int64_t live = allocation::LiveBlocks();
-  for (uint64_t n = 1; n < 1000; ++n) {
-    allocation::FailNth(n);
-    TwoPassText out = testing::RunTwoPasses(
-        [&](ClauseText& text) { return BuildSelectionConditions(query, text, &parameters_); });
-    bool failed = allocation::InjectedFailureHappened();
-    allocation::FailNth(0);
-    ReleaseParameterList(&parameters_);
-    EXPECT_EQ(allocation::LiveBlocks(), live) << "allocation " << n;
-    if (!failed) {
-      EXPECT_EQ(out.result, 0);
-      EXPECT_GT(n, 1u);
-      EXPECT_EQ(out.text.size(), out.measured);
-      return;
+  for (int16_t correlationNames : {2, 0}) {
+    MakeTables("\"", correlationNames);
+    tables_->AddTable("LONG", longAlias, {Column(longName.c_str(), SQL_TIMESTAMP)});
+    ClearItems();
+    Item("Orders", "OrderDate", kHostDate, 1, {Between(&kDay1970_01_01, &kDay2000_01_01)});
+    Item("Orders", "Shipped", kHostString, 1, {Between(kStamp, kStamp)});
+    Item("Customer", "Name", kHostString, 1, {Between(longText.c_str(), longText.c_str())});
+    Item(longAlias.c_str(), longName.c_str(), kHostDate, 1,
+         {Between(&kDay2000_01_01, &kDay2000_01_01)});
+    QueryInput query = Query();
+    int64_t live = allocation::LiveBlocks();
+    uint64_t n = 1;
+    for (; n < 1000; ++n) {
+      allocation::FailNth(n);
+      TwoPassText out = testing::RunTwoPasses(
+          [&](ClauseText& text) { return BuildSelectionConditions(query, text, &parameters_); });
+      bool failed = allocation::InjectedFailureHappened();
+      allocation::FailNth(0);
+      ReleaseParameterList(&parameters_);
+      EXPECT_EQ(allocation::LiveBlocks(), live) << "allocation " << n;
+      if (!failed) {
+        EXPECT_EQ(out.result, 0);
+        EXPECT_GT(n, 1u);
+        EXPECT_EQ(out.text.size(), out.measured);
+        EXPECT_EQ(out.text.find(" ."), std::string::npos) << out.text;
+        break;
+      }
+      EXPECT_EQ(out.result, kPhysOutOfMemory)
+          << "allocation " << n << " names " << correlationNames;
     }
-    EXPECT_EQ(out.result, kPhysOutOfMemory) << "allocation " << n;
+    EXPECT_LT(n, 1000u) << "still failing after 1000 allocations";
   }
-  ADD_FAILURE() << "still failing after 1000 allocations";
 }
 
 }  // namespace
