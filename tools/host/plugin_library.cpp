@@ -9,7 +9,9 @@
 namespace tamarind::host {
 
 PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The plug-in stays mapped until the process ends, as in the real host: unloading it would
+  // unload the driver manager with it and drop the caches it keeps for the process.
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle_ == nullptr) {
     const char* why = dlerror();
     error_ = why != nullptr ? why : "cannot load " + path;
