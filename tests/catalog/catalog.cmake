@@ -3,6 +3,7 @@ tamarind_add_test(catalog_test
   catalog/data_file_test.cpp
   catalog/field_info_test.cpp
   catalog/index_info_test.cpp
+  catalog/field_info_drivers_test.cpp
   catalog/table_list_test.cpp
   catalog/table_list_options_test.cpp
   catalog/table_list_drivers_test.cpp
