@@ -240,6 +240,31 @@ TEST_F(QueryBuildTest, DatesTravelAsBoundParameters) {
   EXPECT_EQ(FetchColumn1(), "<end>") << executed[0];
 }
 
+TEST_F(QueryBuildTest, ClausesLongerThan65535BytesAreBuiltWhole) {
+  // 400 selection items of a 250-character text each: the WHERE text alone is far longer
+  // than a 16-bit length could count.
+  std::string value(250, 'x');
+  SelectionRange range = {value.data(), 1, value.data(), 1};
+  std::vector<SelectionItem> items(
+      400, SelectionItem{customers_.info->tableAlias, const_cast<char*>("Name"), 11, 0, 0, 1,
+                         &range});
+  std::vector<SelectionItem*> pointers;
+  for (SelectionItem& item : items) pointers.push_back(&item);
+  selections_ = pointers.data();
+  selectionCount_ = static_cast<uint16_t>(pointers.size());
+  ASSERT_EQ(BuildAndExecuteQuery(Call(1, 0)), 0) << errorText_;
+  std::vector<std::string> executed = Executed();
+  ASSERT_EQ(executed.size(), 1u);
+  EXPECT_GT(executed[0].size(), 100000u);
+  size_t conditions = 0;
+  for (size_t at = executed[0].find(" <> '"); at != std::string::npos;
+       at = executed[0].find(" <> '", at + 1)) {
+    ++conditions;
+  }
+  EXPECT_EQ(conditions, 400u);
+  EXPECT_NE(FetchColumn1(), "<end>");  // no name is 250 x's: the rows pass
+}
+
 TEST_F(QueryBuildTest, ExecutionFailureIsReportedAndLeavesNothing) {
   edits_.omitGeneratedWhere = 1;
   edits_.wherePrefix = const_cast<char*>("no_such_column = 1");
