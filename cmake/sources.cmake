@@ -24,6 +24,16 @@ set(TAMARIND_RESOURCE_SOURCES
   src/resources/resource_lookup.cpp
 )
 
+# On Windows the services are the system's own (platform.h names them) and the built-in
+# strings and dialogs are resources of the DLL, compiled from src/resources/tamarind_odbc.rc.
+if(WIN32)
+  set(TAMARIND_PLATFORM_SOURCES
+    src/platform/win32/text.cpp
+    src/platform/win32/global_memory.cpp
+  )
+  set(TAMARIND_RESOURCE_SOURCES)
+endif()
+
 set(TAMARIND_PLUGIN_SOURCES
   src/plugin/plugin_state.cpp
   src/plugin/result_codes.cpp
@@ -32,6 +42,7 @@ set(TAMARIND_PLUGIN_SOURCES
   src/plugin/connection_exports.cpp
   src/plugin/catalog_exports.cpp
   src/plugin/query_exports.cpp
+  src/plugin/memo_exports.cpp
 )
 
 set(TAMARIND_CATALOG_SOURCES
@@ -79,6 +90,7 @@ set(TAMARIND_QUERY_SOURCES
 
 set(TAMARIND_READING_SOURCES
   src/reading/memo_spool.cpp
+  src/reading/memo_fields.cpp
 )
 
 add_library(tamarind_objects OBJECT
@@ -98,18 +110,44 @@ target_include_directories(tamarind_objects PUBLIC
 target_link_libraries(tamarind_objects PUBLIC ODBC::ODBC ${CMAKE_DL_LIBS})
 set_target_properties(tamarind_objects PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+if(WIN32)
+  # The Windows ODBC headers build on the types of windows.h and must come after it, as in
+  # every Windows program; the sources include <sql.h> in their own order, so windows.h is
+  # included ahead of each of them (without min/max macros and the rarely used headers).
+  target_compile_definitions(tamarind_objects PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
+  target_compile_options(tamarind_objects PUBLIC
+    "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include windows.h>")
+endif()
 
 # The plug-in. Only the names in the export list leave the library.
 set(TAMARIND_EXPORT_MAP ${CMAKE_CURRENT_SOURCE_DIR}/src/plugin/exports.map)
-add_library(tamarind_odbc SHARED
-  src/plugin/entry_point_posix.cpp
-  $<TARGET_OBJECTS:tamarind_objects>)
-target_link_libraries(tamarind_odbc PRIVATE tamarind_objects)
-set_target_properties(tamarind_odbc PROPERTIES
-  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
-  LINK_DEPENDS ${TAMARIND_EXPORT_MAP})
-target_link_options(tamarind_odbc PRIVATE
-  -Wl,--version-script=${TAMARIND_EXPORT_MAP} -Wl,--no-undefined)
+if(WIN32)
+  # tamarind_odbc.dll: the .def file is written from the same export list and names each
+  # stdcall symbol with its argument bytes, so a definition with other bytes fails the link
+  # (fuzzy stdcall matching is off).
+  include(cmake/export_def.cmake)
+  set(TAMARIND_EXPORT_DEF ${CMAKE_BINARY_DIR}/tamarind_odbc.def)
+  tamarind_write_export_def(${TAMARIND_EXPORT_DEF} tamarind_odbc.dll ${TAMARIND_EXPORT_MAP}
+    ${CMAKE_CURRENT_SOURCE_DIR}/include/tamarind/host_records.h)
+  add_library(tamarind_odbc SHARED
+    src/plugin/entry_point_win32.cpp
+    src/resources/tamarind_odbc.rc
+    ${TAMARIND_EXPORT_DEF}
+    $<TARGET_OBJECTS:tamarind_objects>)
+  target_link_libraries(tamarind_odbc PRIVATE tamarind_objects)
+  set_target_properties(tamarind_odbc PROPERTIES PREFIX "")
+  target_link_options(tamarind_odbc PRIVATE -Wl,--disable-stdcall-fixup)
+else()
+  add_library(tamarind_odbc SHARED
+    src/plugin/entry_point_posix.cpp
+    $<TARGET_OBJECTS:tamarind_objects>)
+  target_link_libraries(tamarind_odbc PRIVATE tamarind_objects)
+  set_target_properties(tamarind_odbc PROPERTIES
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${TAMARIND_EXPORT_MAP})
+  target_link_options(tamarind_odbc PRIVATE
+    -Wl,--version-script=${TAMARIND_EXPORT_MAP} -Wl,--no-undefined)
+endif()
 
 # The same code as a static library, for tests that call internal operations directly.
 add_library(tamarind_core STATIC $<TARGET_OBJECTS:tamarind_objects>)
@@ -123,6 +161,23 @@ function(tamarind_language_module name version strings_file)
 endfunction()
 # Tests build further modules under other target names; their files are named by the test.
 function(tamarind_language_module_for_tests name version strings_file)
+  if(WIN32)
+    # A resource DLL: the string table and dialogs of tamarind_odbc.rc and the version export.
+    # The string table is chosen in a small script of its own: windres hands -D values to the
+    # preprocessor through a shell, which would strip the quotes of a file name.
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)
+    file(CONFIGURE OUTPUT ${script} CONTENT "#define TAMARIND_STRINGS_FILE \"${strings_file}\"
+#include \"resources/tamarind_odbc.rc\"\n")
+    add_library(${name} MODULE
+      ${PROJECT_SOURCE_DIR}/src/resources/language_module_win32.cpp
+      ${script}
+      ${PROJECT_SOURCE_DIR}/src/resources/language_module.def)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    target_compile_definitions(${name} PRIVATE TAMARIND_RESOURCE_VERSION=${version})
+    set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".dll")
+    target_link_options(${name} PRIVATE -Wl,--disable-stdcall-fixup)
+    return()
+  endif()
   add_library(${name} MODULE ${PROJECT_SOURCE_DIR}/src/resources/language_module.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_compile_definitions(${name} PRIVATE

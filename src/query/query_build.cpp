@@ -167,9 +167,42 @@ PhysResult Execute(const QueryCall& call, const char* statement, const Parameter
   return kPhysSuccess;
 }
 
-// Lookup mode: every table keeps the statement, its key column with its qualifier and a
-// copy of the key field's descriptor.
-PhysResult PrepareLookups(const QueryCall& call, const char* statement) {
+// Bytes of a parameter value of C type `cType`; 0 for a type the selection never binds.
+size_t ParameterValueSize(int16_t cType) {
+  switch (cType) {
+    case SQL_C_DATE:
+    case SQL_C_TYPE_DATE:
+      return sizeof(DATE_STRUCT);
+    case SQL_C_TIMESTAMP:
+    case SQL_C_TYPE_TIMESTAMP:
+      return sizeof(TIMESTAMP_STRUCT);
+    default:
+      return 0;
+  }
+}
+
+// Replaces *copy by owned copies of the parameters of `source`, numbers and values alike.
+// Results: 0; 2 when memory is short; 7 for a value of unknown size.
+PhysResult CopyParameters(const ParameterList& source, ParameterList* copy) {
+  ReleaseParameterList(copy);
+  for (uint16_t i = 0; i < source.count; ++i) {
+    const BoundParameter& parameter = source.entries[i];
+    size_t size = ParameterValueSize(parameter.cType);
+    if (size == 0) return kPhysCannotDo;
+    if (!AddParameter(copy, parameter.cType, parameter.sqlType, parameter.precision,
+                      parameter.value, size)) {
+      return kPhysOutOfMemory;
+    }
+    copy->entries[i].number = parameter.number;
+    copy->entries[i].scale = parameter.scale;
+  }
+  return kPhysSuccess;
+}
+
+// Lookup mode: every table keeps the statement, its key column with its qualifier, a copy
+// of the key field's descriptor and copies of the statement's bound parameters.
+PhysResult PrepareLookups(const QueryCall& call, const char* statement,
+                          const ParameterList& parameters) {
   for (uint16_t i = 0; i < call.tableCount; ++i) {
     DataFile* dataFile = call.dataFiles[i];
     DataFileInfo* info = call.infos[i];
@@ -210,6 +243,9 @@ PhysResult PrepareLookups(const QueryCall& call, const char* statement) {
     *state->lookupKeyField = keyField;
     state->lookupKeyField->name = nullptr;
     state->lookupKeyField->word8 = 0;
+
+    PhysResult copied = CopyParameters(parameters, &state->lookupParameters);
+    if (copied != kPhysSuccess) return copied;
   }
   return kPhysSuccess;
 }
@@ -317,7 +353,7 @@ PhysResult BuildAndExecuteQuery(const QueryCall& call) {
       if (result != kPhysSuccess) return Fail(call, result);
     }
   } else {
-    result = PrepareLookups(call, call.textOnly == 0 ? buffers.statement : "");
+    result = PrepareLookups(call, call.textOnly == 0 ? buffers.statement : "", parameters.list);
     if (result != kPhysSuccess) return Fail(call, result);
   }
   if (call.textOnly == 0) ApplyRowLimit(call);

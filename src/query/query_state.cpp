@@ -98,6 +98,7 @@ void ReleaseQueryState(DataFile* dataFile) {
   state->lookupPrefix = nullptr;
   Release(state->lookupKeyField);
   state->lookupKeyField = nullptr;
+  ReleaseParameterList(&state->lookupParameters);
   state->~QueryState();
   Release(state);
   dataFile->queryState = nullptr;

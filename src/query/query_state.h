@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "query/parameter_list.h"
 #include "tamarind/host_records.h"
 
 namespace tamarind {
@@ -33,6 +34,10 @@ struct QueryState {
   MemoSpool** memoSpools = nullptr;       // entry k belongs to bindings[k]; null if no memo
   char* lookupPrefix = nullptr;           // 255 bytes: qualifier "." quoted key column
   FieldDescriptor* lookupKeyField = nullptr;  // 32-byte copy, name and word 8 null
+  // Lookup mode: owned copies of the query's bound parameters (the date and timestamp values
+  // of its selection), numbered by their markers in the saved statement; a lookup binds them
+  // again, since the query's own list is released when the query call ends.
+  ParameterList lookupParameters;
   uint32_t recordsDelivered = 0;
   int32_t maxRecords = 0;  // the profile limit; 0 or negative: none
   uint16_t estimatedCount = 0;
@@ -49,7 +54,7 @@ struct QueryState {
 PhysResult PrepareQueryState(DataFile* dataFile, const DataFileInfo& info);
 
 // Releases the data file's QueryState with its spools (closing and deleting their files),
-// arrays and lookup texts; nothing when it has none.
+// arrays, lookup texts and lookup parameters; nothing when it has none.
 void ReleaseQueryState(DataFile* dataFile);
 
 }  // namespace tamarind

@@ -47,3 +47,23 @@ CREATE TABLE EmptyTable (Id INTEGER PRIMARY KEY, Label VARCHAR(10));
 -- Tests that must write (e.g. to show what a read-only connection allows) use this table and
 -- delete their rows again.
 CREATE TABLE Scratch (Id INTEGER PRIMARY KEY, Label VARCHAR(40));
+
+-- Stored procedures. OrderLinesFor takes one IN parameter of each kind the parameter dialog
+-- handles (INTEGER, DATE, VARCHAR, DECIMAL) and returns the matching lines with a long text
+-- column; each parameter narrows the rows, so a test sees every value arrive.
+DELIMITER //
+CREATE PROCEDURE OrderLinesFor(IN customer INTEGER, IN since DATE, IN city VARCHAR(30),
+                               IN minCredit DECIMAL(10,2))
+BEGIN
+  SELECT l.LineId, l.Quantity, l.Ordered, l.Note, c.Name
+    FROM `Order Lines` l JOIN Customers c ON c.CustomerId = l.CustomerId
+   WHERE l.CustomerId = customer AND l.Ordered >= since AND c.City = city
+     AND c.Credit >= minCredit
+   ORDER BY l.LineId;
+END//
+-- Without parameters: every customer, called without parameter markers.
+CREATE PROCEDURE AllCustomers()
+BEGIN
+  SELECT * FROM Customers ORDER BY CustomerId;
+END//
+DELIMITER ;

@@ -45,3 +45,25 @@ CREATE TABLE "EmptyTable" ("Id" INTEGER PRIMARY KEY, "Label" VARCHAR(10));
 -- Tests that must write (e.g. to show what a read-only connection allows) use this table and
 -- delete their rows again.
 CREATE TABLE "Scratch" ("Id" INTEGER PRIMARY KEY, "Label" VARCHAR(40));
+
+-- Stored procedures. psqlODBC lists functions as procedures and calls {call name(?,...)} as
+-- SELECT * FROM name(...), so these are set-returning functions (a PROCEDURE cannot be called
+-- that way). Their names are lower case: the call text is not quoted, so PostgreSQL folds it.
+-- order_lines_for takes one parameter of each kind the parameter dialog handles (INTEGER, DATE,
+-- VARCHAR, NUMERIC) and returns the matching lines with a long text column; each parameter
+-- narrows the rows, so a test sees every value arrive.
+CREATE FUNCTION order_lines_for(p_customer INTEGER, p_since DATE, p_city VARCHAR(30),
+                                p_min_credit NUMERIC(10,2))
+  RETURNS TABLE ("LineId" INTEGER, "Quantity" SMALLINT, "Ordered" DATE, "Note" TEXT,
+                 "Name" VARCHAR(40))
+  LANGUAGE sql STABLE AS $$
+    SELECT l."LineId", l."Quantity", l."Ordered", l."Note", c."Name"
+      FROM "Order Lines" l JOIN "Customers" c ON c."CustomerId" = l."CustomerId"
+     WHERE l."CustomerId" = p_customer AND l."Ordered" >= p_since AND c."City" = p_city
+       AND c."Credit" >= p_min_credit
+     ORDER BY l."LineId"
+  $$;
+-- Without parameters: every customer, called without parameter markers.
+CREATE FUNCTION all_customers()
+  RETURNS SETOF "Customers"
+  LANGUAGE sql STABLE AS $$ SELECT * FROM "Customers" ORDER BY "CustomerId" $$;

@@ -1,12 +1,69 @@
 #include "plugin_library.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <cstdlib>
 
 namespace tamarind::host {
+
+#if defined(_WIN32)
+
+namespace {
+
+// The system's text for a LoadLibrary failure, e.g. "The specified module could not be
+// found."
+std::string SystemErrorText(DWORD code) {
+  char text[512];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, code, 0, text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                        text[length - 1] == ' ')) {
+    --length;
+  }
+  return length > 0 ? std::string(text, length) : "error " + std::to_string(code);
+}
+
+}  // namespace
+
+PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
+  HMODULE module = LoadLibraryA(path.c_str());
+  if (module == nullptr) {
+    error_ = "cannot load " + path + ": " + SystemErrorText(GetLastError());
+    return;
+  }
+  // Pinned: the plug-in stays loaded until the process ends, as in the real host.
+  HMODULE pinned;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     reinterpret_cast<LPCSTR>(GetProcAddress(module, "SQLInitPhysicalDatabase")),
+                     &pinned);
+  handle_ = module;
+#define TAMARIND_RESOLVE_EXPORT(name, slots, params) \
+  name = reinterpret_cast<name##Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, #name)));
+  TAMARIND_HOST_EXPORTS(TAMARIND_RESOLVE_EXPORT)
+#undef TAMARIND_RESOLVE_EXPORT
+}
+
+PluginLibrary::~PluginLibrary() {
+  if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+std::string DefaultPluginPath(const char* argv0) {
+  char self[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string program =
+      length > 0 && length < sizeof self ? std::string(self, length) : std::string(argv0);
+  std::string::size_type slash = program.find_last_of("\\/");
+  std::string directory = slash == std::string::npos ? "." : program.substr(0, slash);
+  return directory + "\\tamarind_odbc.dll";
+}
+
+#else
 
 PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
   // The plug-in stays mapped until the process ends, as in the real host: unloading it would
@@ -35,5 +92,7 @@ std::string DefaultPluginPath(const char* argv0) {
   std::string directory = slash == std::string::npos ? "." : program.substr(0, slash);
   return directory + "/libtamarind_odbc.so";
 }
+
+#endif  // _WIN32
 
 }  // namespace tamarind::host

@@ -1,0 +1,433 @@
+#include "reading/lookup.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "catalog/data_file.h"
+#include "odbc/connection.h"
+#include "plugin/result_codes.h"
+#include "query/clause_text.h"
+#include "query/parameter_list.h"
+#include "query/query_state.h"
+#include "reading/record_reading.h"
+#include "support/memory.h"
+#include "support/text_number.h"
+
+namespace tamarind {
+namespace {
+
+// The plug-in's own messages of a refused lookup (each well below kErrorTextLimit).
+constexpr char kNotPreparedMessage[] =
+    "Lookup failed: the table was not prepared for lookups by a query in lookup mode.";
+constexpr char kNoKeyMessage[] = "Lookup failed: no connection or no key value was given.";
+constexpr char kNoMemoryMessage[] = "Lookup failed: not enough memory for the lookup statement.";
+
+void WriteMessage(char* errorText, const char* message) {
+  if (errorText == nullptr) return;
+  size_t length = std::strlen(message);
+  if (length > static_cast<size_t>(kErrorTextLimit) - 1) length = kErrorTextLimit - 1;
+  std::memcpy(errorText, message, length);
+  errorText[length] = '\0';
+}
+
+// --- Key value conversion ---------------------------------------------------------------
+
+enum class KeyForm { kUnchanged, kDouble, kInteger32, kInteger16 };
+
+KeyForm BoundForm(int16_t keySqlType) {
+  switch (keySqlType) {
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_FLOAT:
+    case SQL_REAL:
+    case SQL_DOUBLE:
+    case SQL_BIGINT:  // bound as SQL_C_DOUBLE, so it must hold a double
+      return KeyForm::kDouble;
+    case SQL_INTEGER:
+      return KeyForm::kInteger32;
+    case SQL_SMALLINT:
+    case SQL_TINYINT:  // bound as SQL_C_SHORT, so it must hold a 16-bit integer
+      return KeyForm::kInteger16;
+    default:
+      return KeyForm::kUnchanged;
+  }
+}
+
+// Truncation toward zero into 32 bits; beyond the range the nearest limit (a plain
+// conversion would be undefined there), NaN 0.
+int32_t TruncateToInteger32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+// The entry value as a double and as a 32-bit integer, in the key's own terms (text by its
+// decimal or its integer value).
+struct EntryValue {
+  double number;
+  int32_t integer;
+};
+
+bool ReadEntryValue(const void* keyValue, int16_t keyValueType, EntryValue* value) {
+  switch (keyValueType) {
+    case SQL_NUMERIC:
+    case SQL_DECIMAL: {
+      const char* text = static_cast<const char*>(keyValue);
+      *value = {TextToNumber(text), TextToInteger(text)};
+      return true;
+    }
+    case SQL_INTEGER: {
+      int32_t integer;
+      std::memcpy(&integer, keyValue, sizeof integer);
+      *value = {static_cast<double>(integer), integer};
+      return true;
+    }
+    case SQL_SMALLINT: {
+      int16_t integer;
+      std::memcpy(&integer, keyValue, sizeof integer);
+      *value = {static_cast<double>(integer), integer};
+      return true;
+    }
+    case SQL_FLOAT:
+    case SQL_DOUBLE: {
+      double number;
+      std::memcpy(&number, keyValue, sizeof number);
+      *value = {number, TruncateToInteger32(number)};
+      return true;
+    }
+    case SQL_REAL: {
+      float number;
+      std::memcpy(&number, keyValue, sizeof number);
+      *value = {static_cast<double>(number), TruncateToInteger32(number)};
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// --- Reading the saved statement --------------------------------------------------------
+
+bool IsWordByte(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         c == '_' || c == '$' || c == '#' || c == '@' || c >= 0x80;
+}
+
+bool IsBlank(unsigned char c) { return c == ' ' || (c >= 8 && c <= 13); }
+
+bool WordIs(const char* word, size_t length, const char* keyword) {
+  if (std::strlen(keyword) != length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    char c = word[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != keyword[i]) return false;
+  }
+  return true;
+}
+
+// Where the key condition goes in a saved statement.
+struct StatementShape {
+  bool hasWhere = false;
+  bool conditionsHaveOr = false;   // an OR at the outermost level of the WHERE conditions
+  size_t conditionsStart = 0;      // first character of the WHERE conditions
+  size_t insertAt = 0;             // after the last character of the conditions
+  uint16_t markersBefore = 0;      // parameter markers before insertAt
+};
+
+// The end of a quoted part that opens at `start` (its closing character doubled inside
+// stands for itself), or of a comment; the text's end when it is not closed.
+size_t SkipQuoted(const char* text, size_t length, size_t start, char close) {
+  size_t i = start + 1;
+  while (i < length) {
+    if (text[i] == close) {
+      if (i + 1 < length && text[i + 1] == close) {
+        i += 2;
+        continue;
+      }
+      return i + 1;
+    }
+    ++i;
+  }
+  return length;
+}
+
+StatementShape ReadShape(const char* text, const char* identifierQuote) {
+  StatementShape shape;
+  const size_t length = std::strlen(text);
+  char quote = identifierQuote != nullptr ? identifierQuote[0] : '\0';
+  if (IsWordByte(static_cast<unsigned char>(quote)) || IsBlank(static_cast<unsigned char>(quote))) {
+    quote = '\0';
+  }
+  size_t end = length;  // where the WHERE part (or the place for one) ends
+  bool endFound = false;
+  uint32_t markers = 0;
+  uint32_t markersAtEnd = 0;
+  int depth = 0;
+  size_t i = 0;
+  while (i < length) {
+    char c = text[i];
+    if (c == '\'' || c == '"' || c == '`' || (quote != '\0' && c == quote)) {
+      i = SkipQuoted(text, length, i, c);
+    } else if (c == '[') {
+      i = SkipQuoted(text, length, i, ']');
+    } else if (c == '/' && i + 1 < length && text[i + 1] == '*') {
+      const char* close = std::strstr(text + i + 2, "*/");
+      i = close != nullptr ? static_cast<size_t>(close - text) + 2 : length;
+    } else if (c == '-' && i + 1 < length && text[i + 1] == '-') {
+      while (i < length && text[i] != '\n' && text[i] != '\r') ++i;
+    } else if (c == '(' || c == '{') {
+      ++depth;
+      ++i;
+    } else if (c == ')' || c == '}') {
+      if (depth > 0) --depth;
+      ++i;
+    } else if (c == '?') {
+      ++markers;
+      ++i;
+    } else if (IsWordByte(static_cast<unsigned char>(c))) {
+      size_t start = i;
+      while (i < length && IsWordByte(static_cast<unsigned char>(text[i]))) ++i;
+      if (depth != 0 || endFound) continue;
+      const char* word = text + start;
+      size_t wordLength = i - start;
+      bool clauseEnds = WordIs(word, wordLength, "HAVING");
+      if (WordIs(word, wordLength, "ORDER") || WordIs(word, wordLength, "GROUP")) {
+        size_t next = i;
+        while (next < length && IsBlank(static_cast<unsigned char>(text[next]))) ++next;
+        size_t nextEnd = next;
+        while (nextEnd < length && IsWordByte(static_cast<unsigned char>(text[nextEnd]))) {
+          ++nextEnd;
+        }
+        clauseEnds = WordIs(text + next, nextEnd - next, "BY");
+      }
+      if (clauseEnds) {
+        endFound = true;
+        end = start;
+        markersAtEnd = markers;
+      } else if (!shape.hasWhere && WordIs(word, wordLength, "WHERE")) {
+        shape.hasWhere = true;
+        shape.conditionsStart = i;
+      } else if (shape.hasWhere && WordIs(word, wordLength, "OR")) {
+        shape.conditionsHaveOr = true;
+      }
+    } else {
+      ++i;
+    }
+  }
+  if (!endFound) markersAtEnd = markers;
+  if (shape.hasWhere) {
+    while (shape.conditionsStart < end &&
+           IsBlank(static_cast<unsigned char>(text[shape.conditionsStart]))) {
+      ++shape.conditionsStart;
+    }
+  }
+  size_t floor = shape.hasWhere ? shape.conditionsStart : 0;
+  while (end > floor && IsBlank(static_cast<unsigned char>(text[end - 1]))) --end;
+  shape.insertAt = end;
+  // Parameter numbers are 16-bit: a text with more markers than that (never a built query's)
+  // cannot have them all bound and fails at execution.
+  shape.markersBefore = static_cast<uint16_t>(markersAtEnd < UINT16_MAX ? markersAtEnd
+                                                                        : UINT16_MAX - 1);
+  return shape;
+}
+
+// --- Binding -----------------------------------------------------------------------------
+
+// One input parameter; a failure is reported on the statement.
+PhysResult BindInput(const Connection* connection, SQLHSTMT hstmt, SQLUSMALLINT number,
+                     SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN precision,
+                     SQLSMALLINT scale, SQLPOINTER value, char* errorText) {
+  // Input only (not SQLSetParam, which binds input/output): the driver never writes into the
+  // host's key value.
+  SQLRETURN rc = SQLBindParameter(hstmt, number, SQL_PARAM_INPUT, cType, sqlType, precision,
+                                  scale, value, 0, nullptr);
+  if (!OdbcSucceeded(rc)) return ReportOdbcResult(rc, connection, hstmt, errorText);
+  return kPhysSuccess;
+}
+
+// The saved selection parameters, renumbered around the key's marker, and the key.
+PhysResult BindLookupParameters(const Connection* connection, SQLHSTMT hstmt,
+                                const QueryState& state, uint16_t keyNumber, void* keyValue,
+                                char* errorText) {
+  const ParameterList& saved = state.lookupParameters;
+  for (uint16_t i = 0; i < saved.count; ++i) {
+    const BoundParameter& parameter = saved.entries[i];
+    // Markers after the key's (a parameter in a clause after the conditions) move up by one.
+    uint16_t number = parameter.number < keyNumber
+                          ? parameter.number
+                          : static_cast<uint16_t>(parameter.number + 1);
+    PhysResult result =
+        BindInput(connection, hstmt, number, parameter.cType, parameter.sqlType,
+                  parameter.precision, parameter.scale, parameter.value, errorText);
+    if (result != kPhysSuccess) return result;
+  }
+  const FieldDescriptor& key = *state.lookupKeyField;
+  KeyParameterTypes types = KeyParameterTypesFor(key.sqlType);
+  return BindInput(connection, hstmt, keyNumber, types.cType, types.sqlType,
+                   static_cast<SQLULEN>(static_cast<uint16_t>(key.columnSize)), key.scale,
+                   keyValue, errorText);
+}
+
+// The lookup statement's text in plug-in memory, released with the holder.
+struct OwnedText {
+  char* text = nullptr;
+  OwnedText() = default;
+  OwnedText(const OwnedText&) = delete;
+  OwnedText& operator=(const OwnedText&) = delete;
+  ~OwnedText() { Release(text); }
+};
+
+}  // namespace
+
+void ConvertKeyValue(void* keyValue, int16_t keyValueType, int16_t keySqlType) {
+  if (keyValue == nullptr) return;
+  KeyForm form = BoundForm(keySqlType);
+  EntryValue value;
+  if (form == KeyForm::kUnchanged || !ReadEntryValue(keyValue, keyValueType, &value)) return;
+  switch (form) {
+    case KeyForm::kDouble:
+      std::memcpy(keyValue, &value.number, sizeof value.number);
+      break;
+    case KeyForm::kInteger32:
+      std::memcpy(keyValue, &value.integer, sizeof value.integer);
+      break;
+    case KeyForm::kInteger16: {
+      // A 16-bit entry stays as it is; the others give their low 16 bits.
+      int16_t low = keyValueType == SQL_SMALLINT
+                        ? static_cast<int16_t>(value.integer)
+                        : static_cast<int16_t>(static_cast<uint16_t>(value.integer & 0xFFFF));
+      std::memcpy(keyValue, &low, sizeof low);
+      break;
+    }
+    case KeyForm::kUnchanged:
+      break;
+  }
+}
+
+KeyParameterTypes KeyParameterTypesFor(int16_t keySqlType) {
+  switch (keySqlType) {
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+      return {SQL_C_SHORT, SQL_INTEGER};
+    case SQL_INTEGER:
+      return {SQL_C_LONG, SQL_INTEGER};
+    case SQL_BIGINT:
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+      return {SQL_C_DOUBLE, SQL_DOUBLE};
+    case SQL_REAL:
+      return {SQL_C_DOUBLE, SQL_REAL};
+    default:
+      return {SQL_C_DEFAULT, keySqlType};
+  }
+}
+
+uint16_t BuildLookupStatement(const char* savedText, const char* keyColumn,
+                              const char* identifierQuote, ClauseText& text) {
+  StatementShape shape = ReadShape(savedText, identifierQuote);
+  if (!shape.hasWhere) {
+    text.Append(savedText, shape.insertAt);
+    text.Append(" WHERE ");
+  } else if (shape.conditionsHaveOr) {
+    text.Append(savedText, shape.conditionsStart);
+    text.Append('(');
+    text.Append(savedText + shape.conditionsStart, shape.insertAt - shape.conditionsStart);
+    text.Append(')');
+    text.Append(" AND ");
+  } else {
+    text.Append(savedText, shape.insertAt);
+    text.Append(" AND ");
+  }
+  text.Append(keyColumn);
+  text.Append(" = ");
+  text.Append("?");
+  text.Append(savedText + shape.insertAt);
+  return static_cast<uint16_t>(shape.markersBefore + 1);
+}
+
+PhysResult PrepareLookup(Connection* connection, DataFile* dataFile, void* keyValue,
+                         int16_t keyValueType, char* errorText) {
+  // Refusals touch nothing: the data file may be reading the result of an ordinary query.
+  const QueryState* state = dataFile != nullptr ? dataFile->queryState : nullptr;
+  if (state == nullptr || dataFile->sqlText == nullptr || state->lookupPrefix == nullptr ||
+      state->lookupKeyField == nullptr) {
+    WriteMessage(errorText, kNotPreparedMessage);
+    return kPhysLookupFailed;
+  }
+  if (connection == nullptr || keyValue == nullptr) {
+    WriteMessage(errorText, kNoKeyMessage);
+    return kPhysLookupFailed;
+  }
+
+  // The previous lookup's result goes whatever happens next, so that reads without a new
+  // key find nothing after a failure. A data file that is not first in its query may hold a
+  // copy of the first one's statement, which is not its to drop.
+  StatementHolder& holder = dataFile->statement;
+  if (holder.HoldsStatement()) {
+    if (dataFile->isFirstInQuery != 0) {
+      holder.Drop();
+    } else {
+      holder.Release();
+    }
+  }
+  SQLRETURN rc = holder.Allocate(connection->hdbc);
+  if (!OdbcSucceeded(rc)) return ReportOdbcResult(rc, connection, SQL_NULL_HSTMT, errorText);
+  // The new statement is the data file's own: it fetches its rows from it (the read path
+  // fetches only for the first data file of a query) and drops it when it is closed.
+  dataFile->isFirstInQuery = 1;
+
+  // The statement area is sized to the text, so no saved statement is too long for it.
+  ClauseText measure;
+  BuildLookupStatement(dataFile->sqlText, state->lookupPrefix, dataFile->identifierQuote,
+                       measure);
+  OwnedText statement;
+  statement.text = static_cast<char*>(Allocate(measure.Length() + 1));
+  if (statement.text == nullptr) {
+    holder.Drop();
+    WriteMessage(errorText, kNoMemoryMessage);
+    return kPhysOutOfMemory;
+  }
+  statement.text[0] = '\0';
+  ClauseText write(statement.text, measure.Length() + 1);
+  uint16_t keyNumber = BuildLookupStatement(dataFile->sqlText, state->lookupPrefix,
+                                            dataFile->identifierQuote, write);
+
+  ConvertKeyValue(keyValue, keyValueType, state->lookupKeyField->sqlType);
+  PhysResult result =
+      BindLookupParameters(connection, holder.Handle(), *state, keyNumber, keyValue, errorText);
+  if (result != kPhysSuccess) {
+    holder.CloseCursor();
+    return result;
+  }
+  rc = SQLExecDirect(holder.Handle(), reinterpret_cast<SQLCHAR*>(statement.text), SQL_NTS);
+  if (!OdbcSucceeded(rc)) {
+    // The message is read from the statement before it is dropped.
+    result = ReportOdbcResult(rc, connection, holder.Handle(), errorText);
+    holder.Drop();
+    return result;
+  }
+  return kPhysSuccess;
+}
+
+PhysResult LookupMatchingRecurringRecord(Connection* connection, DataFile* dataFile,
+                                         void* keyValue, int16_t keyValueType, int16_t newKey,
+                                         uint8_t* recurringRecord, int16_t* recurringNullFlags,
+                                         uint8_t* flatRecord, int16_t* flatNullFlags,
+                                         int16_t* recordRead, char* errorText) {
+  if (recordRead != nullptr) *recordRead = 0;
+  if (newKey != 0 &&
+      PrepareLookup(connection, dataFile, keyValue, keyValueType, errorText) != kPhysSuccess) {
+    return kPhysLookupFailed;
+  }
+  int32_t reserved = 0;
+  return ReadNextRecurringRecord(connection, dataFile, recurringRecord, recurringNullFlags,
+                                 flatRecord, flatNullFlags, recordRead, &reserved, errorText);
+}
+
+}  // namespace tamarind
