@@ -42,7 +42,10 @@ set(TAMARIND_PLUGIN_SOURCES
   src/plugin/connection_exports.cpp
   src/plugin/catalog_exports.cpp
   src/plugin/query_exports.cpp
+  src/plugin/procedure_exports.cpp
   src/plugin/memo_exports.cpp
+  src/plugin/lookup_exports.cpp
+  src/plugin/reading_exports.cpp
 )
 
 set(TAMARIND_CATALOG_SOURCES
@@ -66,6 +69,8 @@ set(TAMARIND_ODBC_SOURCES
 
 set(TAMARIND_PROCEDURE_SOURCES
   src/procedures/proc_param_list.cpp
+  src/procedures/param_prompt.cpp
+  src/procedures/procedure_call.cpp
 )
 
 set(TAMARIND_QUERY_SOURCES
@@ -91,6 +96,9 @@ set(TAMARIND_QUERY_SOURCES
 set(TAMARIND_READING_SOURCES
   src/reading/memo_spool.cpp
   src/reading/memo_fields.cpp
+  src/reading/lookup.cpp
+  src/reading/value_conversion.cpp
+  src/reading/record_reading.cpp
 )
 
 add_library(tamarind_objects OBJECT
@@ -191,16 +199,36 @@ function(tamarind_language_module_for_tests name version strings_file)
 endfunction()
 tamarind_language_module(QRX4ODEN 0x03000000 "resources/strings.inc")
 
-# The reference host: loads the plug-in by file name, like the real host does.
+# The reference host: loads the plug-in by file name, like the real host does. Report files
+# are JSON, read with nlohmann-json (header-only; Debian nlohmann-json3-dev).
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  # The cross build uses the build machine's headers, copied on their own: the package's
+  # include directory is /usr/include, which would hide the cross compiler's C headers.
+  find_path(TAMARIND_NLOHMANN_JSON_DIR nlohmann/json.hpp NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  file(COPY ${TAMARIND_NLOHMANN_JSON_DIR}/nlohmann DESTINATION ${CMAKE_BINARY_DIR}/host_include)
+  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+  set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES ${CMAKE_BINARY_DIR}/host_include)
+else()
+  find_package(nlohmann_json 3.9 REQUIRED)
+endif()
 add_executable(tamarind-host
   tools/host/main.cpp
   tools/host/plugin_library.cpp
   tools/host/info_command.cpp
   tools/host/session.cpp
   tools/host/connection_commands.cpp
-  tools/host/catalog_commands.cpp)
+  tools/host/catalog_commands.cpp
+  tools/host/host_values.cpp
+  tools/host/report_file.cpp
+  tools/host/report_tables.cpp
+  tools/host/query_records.cpp
+  tools/host/user_answers.cpp
+  tools/host/row_output.cpp
+  tools/host/report_run.cpp
+  tools/host/report_commands.cpp)
 target_include_directories(tamarind-host PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include)
-target_link_libraries(tamarind-host PRIVATE ${CMAKE_DL_LIBS})
+target_link_libraries(tamarind-host PRIVATE nlohmann_json::nlohmann_json ${CMAKE_DL_LIBS})
 
 # The sample database of the embedded default, made from sample/sample.sql.
 set(TAMARIND_SAMPLE_DB ${CMAKE_BINARY_DIR}/sample/sample.db)

@@ -12,7 +12,7 @@ namespace {
 
 void CopyText(char* output, const char* text) {
   size_t length = text != nullptr ? strnlen(text, kQualifierSize - 1) : 0;
-  std::memcpy(output, text, length);
+  if (length != 0) std::memcpy(output, text, length);  // a null alias copies nothing
   output[length] = '\0';
 }
 

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "platform/wait_cursor.h"
 #include "plugin/result_codes.h"
+#include "procedures/procedure_call.h"
 #include "query/clause_text.h"
 #include "query/column_qualifier.h"
 #include "query/count_estimate.h"
@@ -235,6 +236,7 @@ PhysResult PrepareLookups(const QueryCall& call, const char* statement,
     prefix.Append(".");
     size_t needed = AppendQualifiedName(state->lookupPrefix, kLookupPrefixSize, keyField.name,
                                         dataFile->identifierQuote, 0, 0, 0, "");
+    if (needed == kQualifiedNameFailed) return kPhysOutOfMemory;
     if (prefix.Overflowed() || needed >= kLookupPrefixSize) return kPhysCannotDo;
 
     Release(state->lookupKeyField);
@@ -275,8 +277,10 @@ PhysResult BuildAndExecuteQuery(const QueryCall& call) {
     if (call.dataFiles[i] == nullptr || call.infos[i] == nullptr) return kPhysCannotDo;
   }
   if (call.dataFiles[0]->fileKind == kStoredProcedure) {
-    // A procedure is run through the procedure call, which arrives with that subsystem.
-    return kPhysCannotDo;
+    // A procedure is called and its result set read as it comes: no SELECT is built.
+    const ProcParamList* list = call.procParams != nullptr ? *call.procParams : nullptr;
+    return ExecuteProcedureQuery(call.connection, call.dataFiles, call.infos, list,
+                                 call.tableCount, call.textOnly, call.parts, call.errorText);
   }
 
   QueryInput query;

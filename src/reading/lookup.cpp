@@ -113,8 +113,8 @@ bool ReadEntryValue(const void* keyValue, int16_t keyValueType, EntryValue* valu
 // --- Reading the saved statement --------------------------------------------------------
 
 bool IsWordByte(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '_' || c == '$' || c == '#' || c == '@' || c >= 0x80;
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$' || c == '#' || c == '@' || c >= 0x80;
 }
 
 bool IsBlank(unsigned char c) { return c == ' ' || (c >= 8 && c <= 13); }
@@ -132,10 +132,10 @@ bool WordIs(const char* word, size_t length, const char* keyword) {
 // Where the key condition goes in a saved statement.
 struct StatementShape {
   bool hasWhere = false;
-  bool conditionsHaveOr = false;   // an OR at the outermost level of the WHERE conditions
-  size_t conditionsStart = 0;      // first character of the WHERE conditions
-  size_t insertAt = 0;             // after the last character of the conditions
-  uint16_t markersBefore = 0;      // parameter markers before insertAt
+  bool conditionsHaveOr = false;  // an OR at the outermost level of the WHERE conditions
+  size_t conditionsStart = 0;     // first character of the WHERE conditions
+  size_t insertAt = 0;            // after the last character of the conditions
+  uint16_t markersBefore = 0;     // parameter markers before insertAt
 };
 
 // The end of a quoted part that opens at `start` (its closing character doubled inside
@@ -230,8 +230,8 @@ StatementShape ReadShape(const char* text, const char* identifierQuote) {
   shape.insertAt = end;
   // Parameter numbers are 16-bit: a text with more markers than that (never a built query's)
   // cannot have them all bound and fails at execution.
-  shape.markersBefore = static_cast<uint16_t>(markersAtEnd < UINT16_MAX ? markersAtEnd
-                                                                        : UINT16_MAX - 1);
+  shape.markersBefore =
+      static_cast<uint16_t>(markersAtEnd < UINT16_MAX ? markersAtEnd : UINT16_MAX - 1);
   return shape;
 }
 
@@ -239,12 +239,12 @@ StatementShape ReadShape(const char* text, const char* identifierQuote) {
 
 // One input parameter; a failure is reported on the statement.
 PhysResult BindInput(const Connection* connection, SQLHSTMT hstmt, SQLUSMALLINT number,
-                     SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN precision,
-                     SQLSMALLINT scale, SQLPOINTER value, char* errorText) {
+                     SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN precision, SQLSMALLINT scale,
+                     SQLPOINTER value, char* errorText) {
   // Input only (not SQLSetParam, which binds input/output): the driver never writes into the
   // host's key value.
-  SQLRETURN rc = SQLBindParameter(hstmt, number, SQL_PARAM_INPUT, cType, sqlType, precision,
-                                  scale, value, 0, nullptr);
+  SQLRETURN rc = SQLBindParameter(hstmt, number, SQL_PARAM_INPUT, cType, sqlType, precision, scale,
+                                  value, 0, nullptr);
   if (!OdbcSucceeded(rc)) return ReportOdbcResult(rc, connection, hstmt, errorText);
   return kPhysSuccess;
 }
@@ -257,22 +257,20 @@ PhysResult BindLookupParameters(const Connection* connection, SQLHSTMT hstmt,
   for (uint16_t i = 0; i < saved.count; ++i) {
     const BoundParameter& parameter = saved.entries[i];
     // Markers after the key's (a parameter in a clause after the conditions) move up by one.
-    uint16_t number = parameter.number < keyNumber
-                          ? parameter.number
-                          : static_cast<uint16_t>(parameter.number + 1);
-    PhysResult result =
-        BindInput(connection, hstmt, number, parameter.cType, parameter.sqlType,
-                  parameter.precision, parameter.scale, parameter.value, errorText);
+    uint16_t number = parameter.number < keyNumber ? parameter.number
+                                                   : static_cast<uint16_t>(parameter.number + 1);
+    PhysResult result = BindInput(connection, hstmt, number, parameter.cType, parameter.sqlType,
+                                  parameter.precision, parameter.scale, parameter.value, errorText);
     if (result != kPhysSuccess) return result;
   }
   const FieldDescriptor& key = *state.lookupKeyField;
   KeyParameterTypes types = KeyParameterTypesFor(key.sqlType);
   return BindInput(connection, hstmt, keyNumber, types.cType, types.sqlType,
-                   static_cast<SQLULEN>(static_cast<uint16_t>(key.columnSize)), key.scale,
-                   keyValue, errorText);
+                   static_cast<SQLULEN>(static_cast<uint16_t>(key.columnSize)), key.scale, keyValue,
+                   errorText);
 }
 
-// The lookup statement's text in plug-in memory, released with the holder.
+// The lookup statement's text in plug-in memory, released at the end of the scope.
 struct OwnedText {
   char* text = nullptr;
   OwnedText() = default;
@@ -296,10 +294,8 @@ void ConvertKeyValue(void* keyValue, int16_t keyValueType, int16_t keySqlType) {
       std::memcpy(keyValue, &value.integer, sizeof value.integer);
       break;
     case KeyForm::kInteger16: {
-      // A 16-bit entry stays as it is; the others give their low 16 bits.
-      int16_t low = keyValueType == SQL_SMALLINT
-                        ? static_cast<int16_t>(value.integer)
-                        : static_cast<int16_t>(static_cast<uint16_t>(value.integer & 0xFFFF));
+      // The low 16 bits (a 16-bit entry thus stays as it is).
+      int16_t low = static_cast<int16_t>(static_cast<uint16_t>(value.integer & 0xFFFF));
       std::memcpy(keyValue, &low, sizeof low);
       break;
     }
@@ -384,8 +380,7 @@ PhysResult PrepareLookup(Connection* connection, DataFile* dataFile, void* keyVa
 
   // The statement area is sized to the text, so no saved statement is too long for it.
   ClauseText measure;
-  BuildLookupStatement(dataFile->sqlText, state->lookupPrefix, dataFile->identifierQuote,
-                       measure);
+  BuildLookupStatement(dataFile->sqlText, state->lookupPrefix, dataFile->identifierQuote, measure);
   OwnedText statement;
   statement.text = static_cast<char*>(Allocate(measure.Length() + 1));
   if (statement.text == nullptr) {
@@ -397,6 +392,12 @@ PhysResult PrepareLookup(Connection* connection, DataFile* dataFile, void* keyVa
   ClauseText write(statement.text, measure.Length() + 1);
   uint16_t keyNumber = BuildLookupStatement(dataFile->sqlText, state->lookupPrefix,
                                             dataFile->identifierQuote, write);
+  if (write.Overflowed()) {
+    // Both passes take one path, so this cannot happen; a cut statement is never run.
+    holder.Drop();
+    WriteMessage(errorText, kNoMemoryMessage);
+    return kPhysCannotDo;
+  }
 
   ConvertKeyValue(keyValue, keyValueType, state->lookupKeyField->sqlType);
   PhysResult result =
@@ -415,8 +416,8 @@ PhysResult PrepareLookup(Connection* connection, DataFile* dataFile, void* keyVa
   return kPhysSuccess;
 }
 
-PhysResult LookupMatchingRecurringRecord(Connection* connection, DataFile* dataFile,
-                                         void* keyValue, int16_t keyValueType, int16_t newKey,
+PhysResult LookupMatchingRecurringRecord(Connection* connection, DataFile* dataFile, void* keyValue,
+                                         int16_t keyValueType, int16_t newKey,
                                          uint8_t* recurringRecord, int16_t* recurringNullFlags,
                                          uint8_t* flatRecord, int16_t* flatNullFlags,
                                          int16_t* recordRead, char* errorText) {
@@ -426,8 +427,8 @@ PhysResult LookupMatchingRecurringRecord(Connection* connection, DataFile* dataF
     return kPhysLookupFailed;
   }
   int32_t reserved = 0;
-  return ReadNextRecurringRecord(connection, dataFile, recurringRecord, recurringNullFlags,
-                                 flatRecord, flatNullFlags, recordRead, &reserved, errorText);
+  return ReadNextRecurringRecord(dataFile, recurringRecord, recurringNullFlags, flatRecord,
+                                 flatNullFlags, recordRead, &reserved, errorText);
 }
 
 }  // namespace tamarind

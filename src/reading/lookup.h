@@ -69,8 +69,8 @@ PhysResult PrepareLookup(Connection* connection, DataFile* dataFile, void* keyVa
 // executed first (PrepareLookup; any failure answers 1); then the next record is read as
 // SQLReadNextRecurringRecord reads it (the row limit keeps counting from the query's
 // execution) and that result returned.
-PhysResult LookupMatchingRecurringRecord(Connection* connection, DataFile* dataFile,
-                                         void* keyValue, int16_t keyValueType, int16_t newKey,
+PhysResult LookupMatchingRecurringRecord(Connection* connection, DataFile* dataFile, void* keyValue,
+                                         int16_t keyValueType, int16_t newKey,
                                          uint8_t* recurringRecord, int16_t* recurringNullFlags,
                                          uint8_t* flatRecord, int16_t* flatNullFlags,
                                          int16_t* recordRead, char* errorText);

@@ -8,19 +8,11 @@
 #include "plugin/result_codes.h"
 #include "query/query_state.h"
 #include "reading/memo_spool.h"
+#include "reading/value_conversion.h"
 #include "support/memory.h"
 
 namespace tamarind {
 namespace {
-
-// The first position from 0 to 99 of a "B" directly followed by an "M" within the first
-// `length` bytes, or -1.
-int16_t FindBitmapSignature(const uint8_t* bytes, size_t length) {
-  for (size_t i = 0; i < 100 && i + 1 < length; ++i) {
-    if (bytes[i] == 'B' && bytes[i + 1] == 'M') return static_cast<int16_t>(i);
-  }
-  return -1;
-}
 
 // The spool and host type a reference names, or null when the reference or the data file
 // cannot serve one.
@@ -134,8 +126,7 @@ PhysResult FetchText(MemoSpool* spool, int32_t spoolOffset, uint32_t length, voi
 
 }  // namespace
 
-PhysResult FetchPersistentMemoField(const DataFile* dataFile, const MemoRef* memoRef,
-                                    void** out) {
+PhysResult FetchPersistentMemoField(const DataFile* dataFile, const MemoRef* memoRef, void** out) {
   if (out == nullptr) return kPhysSuccess;
   *out = nullptr;
   if (dataFile == nullptr || memoRef == nullptr) return kPhysSuccess;

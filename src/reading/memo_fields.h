@@ -34,8 +34,7 @@ constexpr uint32_t kBitmapFileHeaderSize = 14;
 // 0 or beyond the bindings, an offset and length past 2 GB), the data file has no query
 // state or the binding no spool, the spool cannot be read, or a picture is no longer than a
 // file header, has no signature in its first 100 bytes or ends before its header does.
-PhysResult FetchPersistentMemoField(const DataFile* dataFile, const MemoRef* memoRef,
-                                    void** out);
+PhysResult FetchPersistentMemoField(const DataFile* dataFile, const MemoRef* memoRef, void** out);
 
 // SQLFreePersistentMemoField: releases *value, as a global memory block when it is one (a
 // picture handed back here) and as plug-in heap memory otherwise; *value becomes null. A null

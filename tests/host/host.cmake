@@ -2,3 +2,14 @@
 tamarind_add_test(host_test host/host_test.cpp)
 target_compile_definitions(host_test PRIVATE
   TAMARIND_TEST_MODULE_DE="$<TARGET_FILE:QRX4ODDE_test>")
+
+# The report commands of the reference host: sql, run and lookup on the fixture and sample
+# databases, with a library that lacks most exports for the missing-export path.
+add_library(tamarind_partial_plugin MODULE host/fixtures/partial_plugin.cpp)
+target_include_directories(tamarind_partial_plugin PRIVATE ${PROJECT_SOURCE_DIR}/include)
+set_target_properties(tamarind_partial_plugin PROPERTIES CXX_VISIBILITY_PRESET hidden)
+tamarind_add_test(host_report_test host/report_commands_test.cpp host/host_runner.cpp)
+add_dependencies(host_report_test tamarind_partial_plugin tamarind_sample_db)
+target_compile_definitions(host_report_test PRIVATE
+  TAMARIND_PARTIAL_PLUGIN_PATH="$<TARGET_FILE:tamarind_partial_plugin>"
+  TAMARIND_SAMPLE_DB_PATH="${TAMARIND_SAMPLE_DB}")

@@ -1,2 +1,8 @@
 # The stored-procedure parameter list and its value texts.
 tamarind_add_test(proc_param_list_test procedures/proc_param_list_test.cpp)
+# The parameter dialog, the parameter exports and parameter discovery.
+tamarind_add_test(param_prompt_test procedures/param_prompt_test.cpp INTERPOSE)
+# Call texts, binding, the reading state, text-only mode and failures, without a server.
+tamarind_add_test(procedure_call_test procedures/procedure_call_test.cpp INTERPOSE)
+# Procedures on the real servers: listed, opened, described, run and read.
+tamarind_add_test(procedure_call_drivers_test procedures/procedure_call_drivers_test.cpp INTERPOSE)

@@ -141,8 +141,8 @@ TEST_F(MemoFieldsTest, PicturesAreTheBitmapAfterItsFileHeader) {
       {"five bytes before BM", late, late.substr(5 + 14) + std::string(5, '\0')},
       {"pieces of 65504 bytes", large, large.substr(14)},
       {"one byte after the header", headerPlusOne, headerPlusOne.substr(14)},
-      {"BM at position 99", BitmapFile(400, 99), BitmapFile(400, 99).substr(113) +
-                                                     std::string(99, '\0')},
+      {"BM at position 99", BitmapFile(400, 99),
+       BitmapFile(400, 99).substr(113) + std::string(99, '\0')},
       {"no signature in the 1024 bytes spooled", std::string(1024, 'x'), "<null>"},
       {"200 bytes without a signature", std::string(200, '\x01'), "<null>"},
       {"BM at 100 is too late", BitmapFile(400, 100), "<null>"},
@@ -203,6 +203,7 @@ TEST_F(MemoFieldsTest, UnusableReferencesGiveNullWithResultZero) {
 TEST_F(MemoFieldsTest, ShortMemoryIsResultTwoAndLeavesNothing) {
   MemoRef text = Spool(1, Digits(3000));
   MemoRef picture = Spool(2, BitmapFile(3000));
+  int64_t heap = allocation::LiveBlocks();
   for (const MemoRef& ref : {text, picture}) {
     for (uint64_t n = 1;; ++n) {
       void* out = reinterpret_cast<void*>(1);
@@ -219,7 +220,7 @@ TEST_F(MemoFieldsTest, ShortMemoryIsResultTwoAndLeavesNothing) {
       EXPECT_EQ(result, 2) << "allocation " << n;
       EXPECT_EQ(out, nullptr);
       EXPECT_EQ(LiveGlobalBlockCount(), blocks_) << "allocation " << n;
-      EXPECT_EQ(allocation::LiveBlocks(), live_ + 2) << "allocation " << n;  // two spools
+      EXPECT_EQ(allocation::LiveBlocks(), heap) << "allocation " << n;
       ASSERT_LT(n, 10u);
     }
   }

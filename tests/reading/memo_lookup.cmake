@@ -1,2 +1,3 @@
 # Memo fields read back out of their spools, and matching-record lookups on the SQLite fixture.
-tamarind_add_test(memo_lookup_test reading/memo_fields_test.cpp INTERPOSE)
+tamarind_add_test(memo_lookup_test reading/memo_fields_test.cpp
+  reading/lookup_test.cpp INTERPOSE)

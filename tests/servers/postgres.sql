@@ -67,3 +67,8 @@ CREATE FUNCTION order_lines_for(p_customer INTEGER, p_since DATE, p_city VARCHAR
 CREATE FUNCTION all_customers()
   RETURNS SETOF "Customers"
   LANGUAGE sql STABLE AS $$ SELECT * FROM "Customers" ORDER BY "CustomerId" $$;
+-- One INOUT parameter, which is asked for and bound, and one OUT parameter, which is not: the
+-- result row is (p_value + 1, p_value * 2). A driver that wrote results back into bound input
+-- values would change the caller's p_value here.
+CREATE FUNCTION doubled(INOUT p_value INTEGER, OUT p_double INTEGER)
+  LANGUAGE sql IMMUTABLE AS $$ SELECT p_value + 1, p_value * 2 $$;

@@ -12,43 +12,6 @@ namespace {
 
 constexpr uint16_t kMaxTables = 4096;
 
-// Logs on to a data source through the driver connect for the life of the scope.
-class LoggedOn {
- public:
-  LoggedOn(PluginLibrary& plugin, const std::string& dataSource, const std::string& user,
-           const std::string& password)
-      : plugin_(plugin) {
-    LogOnInfo info;
-    std::memset(&info, 0, sizeof info);
-    std::snprintf(info.dataSourceName, sizeof info.dataSourceName, "%s", dataSource.c_str());
-    std::snprintf(info.userId, sizeof info.userId, "%s", user.c_str());
-    char secret[256];
-    std::snprintf(secret, sizeof secret, "%s", password.c_str());
-    result_ = plugin_.SQLLogOnSQLServerVer16(&info, &connection_,
-                                             password.empty() ? nullptr : secret, 0, errorText_);
-    std::memset(secret, 0, sizeof secret);
-    if (result_ != 0) {
-      std::fprintf(stderr, "tamarind-host: log-on to %s failed with %d%s%s\n",
-                   dataSource.c_str(), static_cast<int>(result_), errorText_[0] ? ": " : "",
-                   errorText_);
-    }
-  }
-  ~LoggedOn() {
-    if (connection_ != nullptr) plugin_.SQLLogOffSQLServer(connection_, 0);
-  }
-  LoggedOn(const LoggedOn&) = delete;
-  LoggedOn& operator=(const LoggedOn&) = delete;
-
-  bool ok() const { return result_ == 0; }
-  Connection* connection() const { return connection_; }
-
- private:
-  PluginLibrary& plugin_;
-  Connection* connection_ = nullptr;
-  PhysResult result_ = -1;
-  char errorText_[256] = "";
-};
-
 // --user U and --password P among the arguments; the others are returned.
 Arguments TakeLogOnOptions(const Arguments& arguments, std::string* user, std::string* password) {
   Arguments rest;

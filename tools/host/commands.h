@@ -1,5 +1,6 @@
 // The reference host's commands; each returns the program's exit status (0 success, 1 the
-// plug-in reported a failure, 2 a usage error).
+// plug-in reported a failure or lacks an export the command needs, 2 a usage error or a
+// report that cannot be used).
 #ifndef TAMARIND_TOOLS_HOST_COMMANDS_H_
 #define TAMARIND_TOOLS_HOST_COMMANDS_H_
 
@@ -24,11 +25,37 @@ class PluginSession {
   PluginLibrary& plugin_;
 };
 
+// Logs on to a data source for the life of the scope: with SQLConnect first when a password
+// is given (an empty one counts as none), else through the driver connect. A failure is
+// printed.
+class LoggedOn {
+ public:
+  LoggedOn(PluginLibrary& plugin, const std::string& dataSource, const std::string& user,
+           const std::string& password);
+  ~LoggedOn();
+  LoggedOn(const LoggedOn&) = delete;
+  LoggedOn& operator=(const LoggedOn&) = delete;
+
+  bool ok() const { return result_ == 0; }
+  Connection* connection() const { return connection_; }
+
+ private:
+  PluginLibrary& plugin_;
+  Connection* connection_ = nullptr;
+  PhysResult result_ = -1;
+  char errorText_[256] = "";
+};
+
+class UserAnswers;
+
 int RunInfo(PluginLibrary& plugin);
 int RunSources(PluginLibrary& plugin, const Arguments& arguments);
 int RunLogOn(PluginLibrary& plugin, const Arguments& arguments);
 int RunTables(PluginLibrary& plugin, const Arguments& arguments);
 int RunFields(PluginLibrary& plugin, const Arguments& arguments);
+int RunSql(PluginLibrary& plugin, const Arguments& arguments, const UserAnswers& answers);
+int RunReport(PluginLibrary& plugin, const Arguments& arguments, const UserAnswers& answers);
+int RunLookup(PluginLibrary& plugin, const Arguments& arguments, const UserAnswers& answers);
 
 // Prints "tamarind-host: the library has no NAME" and answers false when an export is absent.
 bool RequireExport(const void* exportPointer, const char* name);

@@ -1,0 +1,374 @@
+#include "procedures/param_prompt.h"
+
+#include <sqlext.h>
+
+#include <cstring>
+
+#include "catalog/data_file.h"
+#include "odbc/table_names.h"
+#include "platform/platform.h"
+#include "platform/wait_cursor.h"
+#include "plugin/plugin_state.h"
+#include "plugin/result_codes.h"
+#include "procedures/proc_param_list.h"
+
+namespace tamarind {
+namespace {
+
+// --- Discovery -------------------------------------------------------------------------
+
+// SQLProcedureColumns result columns, by number (names differ between drivers).
+constexpr SQLUSMALLINT kColumnNameColumn = 4;
+constexpr SQLUSMALLINT kColumnTypeColumn = 5;
+constexpr SQLUSMALLINT kDataTypeColumn = 6;
+constexpr SQLUSMALLINT kPrecisionColumn = 8;
+constexpr SQLUSMALLINT kScaleColumn = 10;
+constexpr SQLLEN kParamNameSize = 128;
+
+// The Unicode character types of ODBC 3 (sqlucode.h); ODBC 2 has none.
+constexpr int16_t kWChar = -8;
+constexpr int16_t kWVarchar = -9;
+constexpr int16_t kWLongVarchar = -10;
+
+int16_t NarrowCharacterType(int16_t sqlType) {
+  switch (sqlType) {
+    case kWChar:
+      return SQL_CHAR;
+    case kWVarchar:
+      return SQL_VARCHAR;
+    case kWLongVarchar:
+      return SQL_LONGVARCHAR;
+    default:
+      return sqlType;
+  }
+}
+
+// COLUMN_TYPE values that describe a value the caller passes in.
+bool IsInputParameter(SQLSMALLINT columnType) {
+  return columnType == SQL_PARAM_TYPE_UNKNOWN || columnType == SQL_PARAM_INPUT ||
+         columnType == SQL_PARAM_INPUT_OUTPUT;
+}
+
+PhysResult FailDiscovery(SQLRETURN rc, StatementHolder& statement, char* errorText) {
+  PhysResult result = ReportOdbcResult(rc, nullptr, statement.Handle(), errorText);
+  statement.Drop();
+  return result;
+}
+
+// Reads the catalog rows of the open SQLProcedureColumns result into `list`.
+PhysResult ReadParameterRows(StatementHolder& statement, ProcParamList* list, char* errorText) {
+  for (;;) {
+    SQLRETURN rc = statement.Fetch();
+    if (rc == SQL_NO_DATA_FOUND) return kPhysSuccess;
+    if (!OdbcSucceeded(rc)) return FailDiscovery(rc, statement, errorText);
+
+    char name[kParamNameSize] = "";
+    SQLSMALLINT columnType = -1;  // stays an unexpected kind when the driver gives NULL
+    SQLLEN nameIndicator = 0;
+    SQLLEN typeIndicator = 0;
+    rc = statement.GetData(kColumnNameColumn, SQL_C_CHAR, name, kParamNameSize, &nameIndicator);
+    if (OdbcSucceeded(rc)) {
+      rc = statement.GetData(kColumnTypeColumn, SQL_C_SHORT, &columnType, 0, &typeIndicator);
+    }
+    if (!OdbcSucceeded(rc)) return FailDiscovery(rc, statement, errorText);
+    if (nameIndicator == SQL_NULL_DATA) name[0] = '\0';
+    if (!IsInputParameter(columnType)) continue;
+
+    // NULL leaves a value untouched, so each starts at 0: no type, size or scale known.
+    SQLSMALLINT sqlType = 0;
+    SQLINTEGER precision = 0;
+    SQLSMALLINT scale = 0;
+    SQLLEN indicator = 0;
+    rc = statement.GetData(kDataTypeColumn, SQL_C_SHORT, &sqlType, 0, &indicator);
+    if (OdbcSucceeded(rc)) {
+      rc = statement.GetData(kPrecisionColumn, SQL_C_LONG, &precision, 0, &indicator);
+    }
+    if (OdbcSucceeded(rc)) {
+      rc = statement.GetData(kScaleColumn, SQL_C_SHORT, &scale, 0, &indicator);
+    }
+    if (!OdbcSucceeded(rc)) return FailDiscovery(rc, statement, errorText);
+
+    ProcParam* param = NewParam(NarrowCharacterType(sqlType), precision, scale, name);
+    if (param == nullptr || param->errorFlag != 0 || Append(list, param) == 0) {
+      DeleteParam(param);
+      statement.Drop();
+      return kPhysOutOfMemory;
+    }
+  }
+}
+
+// --- The dialog ------------------------------------------------------------------------
+
+constexpr char kTemplateName[] = "SP_INPUTS_DLG";
+constexpr char kMessageCaption[] = "Tamarind Reports";
+
+// A dialog procedure's answer: the message was handled (TRUE), or it was not (FALSE). For
+// WM_INITDIALOG, FALSE tells the system that the procedure has set the focus itself.
+constexpr INT_PTR kHandled = 1;
+constexpr INT_PTR kNotHandled = 0;
+
+// A row: the name cut to kParamNameShown characters (up to 4 bytes each in UTF-8), a TAB and
+// the value text (at most kValueTextSize - 1 bytes), terminated.
+constexpr size_t kRowSize = 4 * kParamNameShown + 1 + kValueTextSize;
+
+// What SP_INPUTS_DLG works on while it is shown.
+struct ParamDialogState {
+  ProcParamList* list = nullptr;
+  // The row selected before the current one; 0 at start and when no row is selected.
+  int lastSelection = 0;
+  // 1 when the user has typed into the edit since the last transfer into a row.
+  int16_t editPending = 0;
+  // Set while the procedure itself puts text into the edit: the EN_CHANGE that this causes
+  // is no typing of the user's (see ShowSelectedValue).
+  bool settingEditText = false;
+};
+ParamDialogState g_dialog;
+
+HWND Control(HWND dialog, int id) { return platform::GetDlgItem(dialog, id); }
+
+LRESULT ToList(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return platform::SendDlgItemMessageA(dialog, kParamListBox, message, wParam, lParam);
+}
+
+void EnableUpdate(HWND dialog, bool enable) {
+  platform::EnableWindow(Control(dialog, kParamUpdateButton), enable ? TRUE : FALSE);
+}
+
+// The row's text in `text` (kRowSize bytes); false, with an empty text, when there is no
+// such row or its text is empty (LB_ERR or 0) or longer than any row this dialog makes.
+bool ReadRow(HWND dialog, int row, char* text) {
+  text[0] = '\0';
+  LRESULT length = ToList(dialog, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
+  if (length == LB_ERR || length <= 0 || static_cast<size_t>(length) >= kRowSize) return false;
+  LRESULT got =
+      ToList(dialog, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+  if (got == LB_ERR || got == 0) {
+    text[0] = '\0';
+    return false;
+  }
+  return true;
+}
+
+// Builds the row of one parameter into `row` (kRowSize bytes).
+void MakeRow(const ProcParam& param, char* row) {
+  const char* name = param.name != nullptr ? param.name : "";
+  const char* end = name;
+  for (int shown = 0; shown < kParamNameShown && *end != '\0'; ++shown) {
+    end = platform::CharNextA(end);
+  }
+  size_t nameBytes = static_cast<size_t>(end - name);
+  std::memcpy(row, name, nameBytes);
+  row[nameBytes] = '\t';
+  FormatValue(param, row + nameBytes + 1, kValueTextSize);
+}
+
+// Puts the value part of the selected row into the edit.
+void ShowSelectedValue(HWND dialog) {
+  LRESULT selection = ToList(dialog, LB_GETCURSEL, 0, 0);
+  if (selection == LB_ERR) return;
+  char row[kRowSize];
+  if (!ReadRow(dialog, static_cast<int>(selection), row)) return;
+  const char* tab = std::strchr(row, '\t');
+  if (tab == nullptr) return;
+  // An edit reports every WM_SETTEXT as a change. Taken as typing, showing a row's value
+  // would mark it pending, and a later selection change would copy it into whichever row
+  // lastSelection names.
+  g_dialog.settingEditText = true;
+  platform::SetDlgItemTextA(dialog, kParamValueEdit, tab + 1);
+  g_dialog.settingEditText = false;
+}
+
+// Replaces the value part of `row` with the edit's text (at most kParamValueLimit
+// characters): the row is deleted and the new text inserted at its index. Then `select`
+// becomes the selected row (LB_ERR: none).
+void TransferEditToRow(HWND dialog, int row, LRESULT select) {
+  char text[kRowSize];
+  if (!ReadRow(dialog, row, text)) return;
+  char* tab = std::strchr(text, '\t');
+  if (tab == nullptr) return;
+  char value[kParamValueLimit + 1];
+  platform::GetDlgItemTextA(dialog, kParamValueEdit, value, sizeof value);
+  size_t prefix = static_cast<size_t>(tab + 1 - text);
+  size_t room = kRowSize - 1 - prefix;
+  size_t length = strnlen(value, room);
+  std::memcpy(tab + 1, value, length);
+  tab[1 + length] = '\0';
+  ToList(dialog, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
+  ToList(dialog, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+  ToList(dialog, LB_SETCURSEL, static_cast<WPARAM>(select), 0);
+}
+
+void InitDialog(HWND dialog, ProcParamList* list) {
+  g_dialog.list = list;
+  g_dialog.lastSelection = 0;
+  g_dialog.editPending = 0;
+  int tabStop = kParamValueTabStop;
+  ToList(dialog, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabStop));
+  EnableUpdate(dialog, false);
+  for (uint32_t i = 0; list != nullptr && i < Count(*list); ++i) {
+    char row[kRowSize];
+    MakeRow(*Item(*list, i), row);
+    ToList(dialog, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+  }
+  ToList(dialog, LB_SETCURSEL, 0, 0);
+  platform::SetFocus(Control(dialog, IDOK));
+}
+
+void OnEditChange(HWND dialog) {
+  if (g_dialog.settingEditText || platform::GetFocus() != Control(dialog, kParamValueEdit)) return;
+  LRESULT length = platform::SendDlgItemMessageA(dialog, kParamValueEdit, WM_GETTEXTLENGTH, 0, 0);
+  g_dialog.editPending = length > 0 ? 1 : 0;
+  EnableUpdate(dialog, length > 0);
+}
+
+void OnUpdate(HWND dialog) {
+  g_dialog.editPending = 0;
+  LRESULT selection = ToList(dialog, LB_GETCURSEL, 0, 0);
+  if (selection != LB_ERR) TransferEditToRow(dialog, static_cast<int>(selection), selection);
+  platform::SetFocus(Control(dialog, kParamListBox));
+  EnableUpdate(dialog, false);
+}
+
+void OnSelectionChange(HWND dialog) {
+  if (g_dialog.editPending != 0) {
+    // What was typed for the row selected before goes into that row.
+    g_dialog.editPending = 0;
+    LRESULT selection = ToList(dialog, LB_GETCURSEL, 0, 0);
+    TransferEditToRow(dialog, g_dialog.lastSelection, selection);
+    platform::SetFocus(Control(dialog, kParamListBox));
+    EnableUpdate(dialog, false);
+  }
+  ShowSelectedValue(dialog);
+  LRESULT selection = ToList(dialog, LB_GETCURSEL, 0, 0);
+  g_dialog.lastSelection = selection != LB_ERR ? static_cast<int>(selection) : 0;
+}
+
+// OK: every row's value must be valid for its parameter and is stored in it. At the first
+// that is not, the user is told its number and the row is selected; the dialog stays.
+void OnOk(HWND dialog) {
+  LRESULT rows = ToList(dialog, LB_GETCOUNT, 0, 0);
+  for (int i = 0; i < rows; ++i) {
+    char row[kRowSize];
+    if (!ReadRow(dialog, i, row)) continue;
+    const char* tab = std::strchr(row, '\t');
+    ProcParam* param = g_dialog.list != nullptr ? Item(*g_dialog.list, i) : nullptr;
+    if (tab != nullptr && param != nullptr && ParseValue(param, tab + 1, true) != 0) continue;
+    char message[64];
+    platform::wsprintfA(message, "Parameter Number %d is invalid.", i + 1);
+    platform::MessageBoxA(platform::GetActiveWindow(), message, kMessageCaption,
+                          MB_ICONEXCLAMATION);
+    ToList(dialog, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    // The selection moved without LBN_SELCHANGE: keep "the row selected before" in step, so
+    // that a value typed now is transferred into this row and no other.
+    g_dialog.lastSelection = i;
+    return;
+  }
+  platform::EndDialog(dialog, 1);
+}
+
+INT_PTR TAMARIND_WINAPI ParamDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      InitDialog(dialog, reinterpret_cast<ProcParamList*>(lParam));
+      return kNotHandled;  // the focus is on OK
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case kParamValueEdit:
+          if (HIWORD(wParam) == EN_CHANGE) {
+            OnEditChange(dialog);
+          } else if (HIWORD(wParam) == EN_SETFOCUS) {
+            ShowSelectedValue(dialog);
+            EnableUpdate(dialog, false);
+          } else {
+            return kNotHandled;
+          }
+          return kHandled;
+        case kParamUpdateButton:
+          if (HIWORD(wParam) != BN_CLICKED) return kNotHandled;
+          OnUpdate(dialog);
+          return kHandled;
+        case kParamListBox:
+          if (HIWORD(wParam) != LBN_SELCHANGE) return kNotHandled;
+          OnSelectionChange(dialog);
+          return kHandled;
+        case IDOK:
+          OnOk(dialog);
+          return kHandled;
+        case IDCANCEL:
+          platform::EndDialog(dialog, 0);
+          return kHandled;
+        default:
+          return kNotHandled;
+      }
+    default:
+      return kNotHandled;
+  }
+}
+
+// A new deep copy of `source` for the host; null when memory is short.
+ProcParamList* NewCopy(const ProcParamList& source) {
+  ProcParamList* copy = NewList();
+  if (copy == nullptr) return nullptr;
+  CopyList(copy, source);
+  if (copy->errorFlag != 0) {
+    DeleteList(copy);
+    return nullptr;
+  }
+  copy->errorFlag = 0;
+  return copy;
+}
+
+}  // namespace
+
+PhysResult DiscoverProcedureParams(const TableNameParts& parts, DataFile* dataFile,
+                                   char* errorText) {
+  platform::ScopedWaitCursor waitCursor;
+  StatementHolder& statement = dataFile->statement;
+  // A statement released at open: nothing to ask the catalog with.
+  if (!statement.HoldsStatement()) {
+    return ReportOdbcResult(SQL_INVALID_HANDLE, nullptr, SQL_NULL_HSTMT, errorText);
+  }
+  ClearList(&dataFile->procParams);
+  SQLRETURN rc = statement.ProcedureColumns(parts.qualifier(), parts.owner(), parts.name());
+  if (!OdbcSucceeded(rc)) return FailDiscovery(rc, statement, errorText);
+  PhysResult result = ReadParameterRows(statement, &dataFile->procParams, errorText);
+  if (result != kPhysSuccess) return result;
+  statement.CloseCursor();
+
+  if (Count(dataFile->procParams) == 0) return kPhysSuccess;
+  return RunParamDialog(&dataFile->procParams) == 1 ? kPhysSuccess : kPhysNoMoreData;
+}
+
+int RunParamDialog(ProcParamList* list) {
+  g_dialog = ParamDialogState();
+  INT_PTR ended = platform::DialogBoxParamA(Plugin().resourceInstance, kTemplateName,
+                                            platform::GetActiveWindow(), ParamDialogProc,
+                                            reinterpret_cast<LPARAM>(list));
+  g_dialog = ParamDialogState();
+  // 0: cancelled; -1 (or 0 on Windows for a bad owner): the dialog could not be shown.
+  return ended == 1 ? 1 : 0;
+}
+
+PhysResult FetchTableParamInfo(const DataFile& dataFile, ProcParamList** out) {
+  *out = NewCopy(dataFile.procParams);
+  return *out != nullptr ? kPhysSuccess : kPhysOutOfMemory;
+}
+
+PhysResult PromptForTableParams(const ProcParamList* list, ProcParamList** out) {
+  if (list == nullptr || Count(*list) == 0) return kPhysSuccess;
+  platform::ScopedWaitCursor waitCursor;
+  *out = NewCopy(*list);
+  if (*out == nullptr) return kPhysOutOfMemory;
+  if (RunParamDialog(*out) == 1) return kPhysSuccess;
+  DeleteList(*out);
+  *out = nullptr;
+  return kPhysNoMoreData;
+}
+
+void FreeTableParamInfo(ProcParamList** list) {
+  if (list == nullptr) return;
+  DeleteList(*list);
+  *list = nullptr;
+}
+
+}  // namespace tamarind

@@ -1,0 +1,405 @@
+#include "procedures/procedure_call.h"
+
+#include <sqlext.h>
+
+#include <cstring>
+
+#include "catalog/data_file.h"
+#include "catalog/field_info.h"
+#include "catalog/identifier.h"
+#include "odbc/connection.h"
+#include "odbc/statement_holder.h"
+#include "odbc/table_names.h"
+#include "platform/platform.h"
+#include "platform/wait_cursor.h"
+#include "plugin/result_codes.h"
+#include "procedures/param_prompt.h"
+#include "procedures/proc_param_list.h"
+#include "query/query_state.h"
+#include "reading/memo_spool.h"
+#include "support/memory.h"
+#include "support/text_number.h"
+
+namespace tamarind {
+namespace {
+
+constexpr size_t kAliasSize = 256;  // the procedure name as alias: at most 255 bytes
+
+// The indicator of a parameter without a value. Drivers read input indicators at execute
+// time and never write them, so one process-wide word serves every such parameter.
+SQLLEN g_nullIndicator = SQL_NULL_DATA;
+
+// The C type that describes a value in the representation of proc_param_list.h, and the
+// bytes of its buffer.
+struct ValueBinding {
+  SQLSMALLINT cType;
+  SQLLEN bufferLength;
+};
+
+ValueBinding BindingFor(const ProcParam& param) {
+  switch (param.sqlType) {
+    case SQL_BIT:
+    case SQL_TINYINT:
+      return {SQL_C_TINYINT, 1};
+    case SQL_SMALLINT:
+      return {SQL_C_SHORT, 2};
+    case SQL_INTEGER:
+      return {SQL_C_LONG, 4};
+    case SQL_REAL:
+      return {SQL_C_FLOAT, 4};
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+      return {SQL_C_DOUBLE, 8};
+    case SQL_DATE:
+      return {SQL_C_DATE, static_cast<SQLLEN>(sizeof(DATE_STRUCT))};
+    case SQL_TIME:
+      return {SQL_C_TIME, static_cast<SQLLEN>(sizeof(TIME_STRUCT))};
+    case SQL_TIMESTAMP:
+      return {SQL_C_TIMESTAMP, static_cast<SQLLEN>(sizeof(TIMESTAMP_STRUCT))};
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+      return {SQL_C_BINARY, 0};  // never holds a value: bound as NULL
+    default:
+      // The text types, and codes without a representation (bound as NULL).
+      return {SQL_C_CHAR, param.value != nullptr ? param.valueLength : 0};
+  }
+}
+
+bool IsMemoType(int16_t hostType) { return hostType == kHostMemo || hostType == kHostBlob; }
+
+ColumnBinding MakeBinding(uint16_t field, const FieldDescriptor& descriptor, int16_t offset,
+                          int32_t valueLength) {
+  ColumnBinding binding;
+  binding.columnNumber = static_cast<uint16_t>(field + 1);
+  binding.fieldNumber = static_cast<uint16_t>(field + 1);
+  binding.bufferOffset = static_cast<uint16_t>(offset);
+  binding.valueLength = static_cast<uint16_t>(valueLength);
+  binding.hostType = static_cast<uint16_t>(descriptor.hostType);
+  binding.sqlType = descriptor.sqlType;
+  binding.columnSize = static_cast<uint16_t>(descriptor.columnSize);
+  return binding;
+}
+
+// The profile's row limit: 0, negative or missing means none.
+int32_t ProfileRowLimit() {
+  char value[255];
+  platform::GetPrivateProfileStringA("Tamarind Reports", "MaxNumOfRecordsToRead", "0", value,
+                                     sizeof value, "vellum.ini");
+  return TextToInteger(value);
+}
+
+// Ends a describe that failed after its record was made.
+PhysResult FailDescribe(PhysResult result, StatementHolder& statement, DataFileInfo** out) {
+  if (statement.HoldsStatement()) statement.Drop();
+  FreeDataFileInfo(out);
+  return result;
+}
+
+PhysResult ReportAndFailDescribe(SQLRETURN rc, StatementHolder& statement, DataFileInfo** out,
+                                 char* errorText) {
+  PhysResult result = ReportOdbcResult(rc, nullptr, statement.Handle(), errorText);
+  return FailDescribe(result, statement, out);
+}
+
+// Prepares and executes the call text of the data file's statement; a failure is reported
+// with the connection's diagnostics and drops the statement.
+PhysResult RunProcedureCall(Connection* connection, DataFile* dataFile, char* errorText) {
+  platform::ScopedWaitCursor waitCursor;
+  StatementHolder& statement = dataFile->statement;
+  SQLRETURN rc = statement.Prepare();
+  if (OdbcSucceeded(rc)) rc = statement.Execute();
+  if (OdbcSucceeded(rc)) return kPhysSuccess;
+  PhysResult result = ReportOdbcResult(rc, connection, statement.Handle(), errorText);
+  statement.Drop();
+  return result;
+}
+
+}  // namespace
+
+bool BuildMarkerTail(StatementHolder& holder, const ProcParamList* list) {
+  holder.SetMarkerTail(nullptr);
+  uint32_t count = list != nullptr ? Count(*list) : 0;
+  if (count == 0) return true;
+  // Parameter numbers are 16 bits wide in ODBC.
+  if (count > UINT16_MAX) return false;
+  size_t size = 2 * static_cast<size_t>(count) + 3;
+  char* tail = static_cast<char*>(Allocate(size));
+  if (tail == nullptr) return false;
+  char* end = tail;
+  *end++ = '(';
+  for (uint32_t i = 0; i < count; ++i) {
+    *end++ = '?';
+    *end++ = ',';
+  }
+  --end;  // the last comma
+  std::memcpy(end, ")}", 3);
+  holder.SetMarkerTail(tail);
+  return true;
+}
+
+bool FormatStatementText(StatementHolder& holder, const char* format,
+                         std::initializer_list<const char*> arguments) {
+  holder.SetStatementText(nullptr);
+  // One walk over the format measures (text null) or writes; both walks take the same path.
+  auto expand = [&](char* text) {
+    size_t length = 0;
+    auto put = [&](const char* piece, size_t count) {
+      if (text != nullptr) std::memcpy(text + length, piece, count);
+      length += count;
+    };
+    const char* const* argument = arguments.begin();
+    for (const char* p = format; *p != '\0'; ++p) {
+      if (p[0] == '%' && p[1] == 's') {
+        const char* value = argument != arguments.end() ? *argument++ : nullptr;
+        if (value != nullptr) put(value, std::strlen(value));
+        ++p;
+      } else {
+        put(p, 1);
+      }
+    }
+    return length;
+  };
+  size_t length = expand(nullptr);
+  const char* tail = holder.MarkerTail();
+  size_t tailLength = tail != nullptr ? std::strlen(tail) : 0;
+  char* text = static_cast<char*>(Allocate(length + tailLength + 1));
+  if (text == nullptr) return false;
+  expand(text);
+  if (tail != nullptr && length > 0) --length;  // the closing brace gives way to the tail
+  std::memcpy(text + length, tail != nullptr ? tail : "", tailLength + 1);
+  bool stored = holder.SetStatementText(text);
+  Release(text);
+  return stored;
+}
+
+bool FormatCallText(StatementHolder& holder, const TableNameParts& parts, const char* separator) {
+  bool hasQualifier = parts.qualifier() != nullptr;
+  bool hasOwner = parts.owner() != nullptr;
+  return FormatStatementText(holder, kCallFormat,
+                             {hasQualifier ? parts.qualifier() : "", hasQualifier ? separator : "",
+                              hasOwner ? parts.owner() : "", hasOwner ? "." : "", parts.name()});
+}
+
+BindBuffers::~BindBuffers() { Release(timestamps_); }
+
+bool BindBuffers::Reserve(const ProcParamList* list) {
+  Release(timestamps_);
+  timestamps_ = nullptr;
+  count_ = 0;
+  uint32_t count = list != nullptr ? Count(*list) : 0;
+  bool anyTimestamp = false;
+  for (uint32_t i = 0; i < count; ++i) {
+    const ProcParam& param = *Item(*list, i);
+    anyTimestamp = anyTimestamp || (param.sqlType == SQL_TIMESTAMP && param.value != nullptr);
+  }
+  if (!anyTimestamp) return true;
+  timestamps_ = AllocateArray<TIMESTAMP_STRUCT>(count);
+  if (timestamps_ == nullptr) return false;
+  count_ = count;
+  return true;
+}
+
+TIMESTAMP_STRUCT* BindBuffers::Timestamp(uint32_t index) const {
+  return index < count_ ? &timestamps_[index] : nullptr;
+}
+
+SQLRETURN BindProcParams(StatementHolder& holder, const ProcParamList* list, BindBuffers& buffers) {
+  if (holder.MarkerTail() == nullptr || list == nullptr) return SQL_SUCCESS;
+  for (uint32_t i = 0; i < Count(*list) && i < UINT16_MAX; ++i) {
+    const ProcParam& param = *Item(*list, i);
+    ValueBinding binding = BindingFor(param);
+    void* value = param.value;
+    if (param.sqlType == SQL_TIMESTAMP && value != nullptr) {
+      TIMESTAMP_STRUCT* copy = buffers.Timestamp(i);
+      if (copy == nullptr) return SQL_ERROR;
+      std::memcpy(copy, value, sizeof *copy);
+      // Thousandths as typed (three digits, so at most 999) into billionths.
+      copy->fraction = copy->fraction <= 999 ? copy->fraction * 1000000u : 0;
+      value = copy;
+    }
+    SQLULEN columnSize = param.precision > 0 ? static_cast<SQLULEN>(param.precision) : 0;
+    SQLRETURN rc = SQLBindParameter(holder.Handle(), static_cast<SQLUSMALLINT>(i + 1),
+                                    SQL_PARAM_INPUT, binding.cType, param.sqlType, columnSize,
+                                    param.scale, value, value != nullptr ? binding.bufferLength : 0,
+                                    value != nullptr ? nullptr : &g_nullIndicator);
+    if (rc != SQL_SUCCESS) return rc;
+  }
+  return SQL_SUCCESS;
+}
+
+PhysResult DescribeProcedure(const TableNameParts& parts, DataFile* dataFile, DataFileInfo** out,
+                             char* errorText) {
+  *out = NewDataFileInfo(*dataFile);
+  if (*out == nullptr) return kPhysOutOfMemory;
+  DataFileInfo* info = *out;
+  StatementHolder& statement = dataFile->statement;
+
+  char alias[kAliasSize];
+  const char* name = parts.name() != nullptr ? parts.name() : "";
+  size_t length = strnlen(name, kAliasSize - 1);
+  std::memcpy(alias, name, length);
+  alias[length] = '\0';
+  SanitizeIdentifier(alias);
+  info->tableAlias = DuplicateText(alias);
+  if (info->tableAlias == nullptr) {
+    FreeDataFileInfo(out);
+    return kPhysOutOfMemory;
+  }
+
+  // Drops the statement on its own failures; keeps it when the user cancels.
+  PhysResult result = DiscoverProcedureParams(parts, dataFile, errorText);
+  if (result != kPhysSuccess) {
+    FreeDataFileInfo(out);
+    return result;
+  }
+  BindBuffers buffers;
+  if (!BuildMarkerTail(statement, &dataFile->procParams) ||
+      !buffers.Reserve(&dataFile->procParams)) {
+    return FailDescribe(kPhysOutOfMemory, statement, out);
+  }
+  SQLRETURN rc = BindProcParams(statement, &dataFile->procParams, buffers);
+  if (!OdbcSucceeded(rc)) return ReportAndFailDescribe(rc, statement, out, errorText);
+  if (!FormatCallText(statement, parts, dataFile->qualifierSeparator)) {
+    return FailDescribe(kPhysOutOfMemory, statement, out);
+  }
+
+  // The procedure really runs here, with all its side effects.
+  {
+    platform::ScopedWaitCursor waitCursor;
+    rc = statement.Prepare();
+    if (OdbcSucceeded(rc)) rc = statement.Execute();
+  }
+  if (!OdbcSucceeded(rc)) return ReportAndFailDescribe(rc, statement, out, errorText);
+
+  SQLLEN rows = 0;
+  rc = SQLRowCount(statement.Handle(), &rows);
+  if (!OdbcSucceeded(rc)) return ReportAndFailDescribe(rc, statement, out, errorText);
+  info->recurringFieldCount = rows == -1 ? 0 : static_cast<uint16_t>(rows & 0xFFFF);
+
+  SQLSMALLINT columns = 0;
+  rc = SQLNumResultCols(statement.Handle(), &columns);
+  if (!OdbcSucceeded(rc)) return ReportAndFailDescribe(rc, statement, out, errorText);
+  if (columns > 0) {
+    // Zeroed: every name and word 8 is null until the columns are described.
+    info->fields = AllocateArray<FieldDescriptor>(static_cast<size_t>(columns));
+    if (info->fields == nullptr) return FailDescribe(kPhysOutOfMemory, statement, out);
+    info->fieldCount = static_cast<uint16_t>(columns);
+    result = DescribeResultColumns(dataFile, info, errorText);
+  }
+  if (result != kPhysSuccess) FreeDataFileInfo(out);
+  statement.Drop();
+  return result;
+}
+
+PhysResult BuildProcedureReadingState(DataFile* dataFile, const DataFileInfo& info) {
+  PhysResult result = PrepareQueryState(dataFile, info);
+  if (result != kPhysSuccess) return result;
+  QueryState* state = dataFile->queryState;
+  const FieldDescriptor* fields = info.fields;
+  uint16_t fieldCount = fields != nullptr ? info.fieldCount : 0;
+
+  uint16_t k = 0;
+  for (uint16_t j = 0; j < fieldCount && k < state->bindingCount; ++j) {
+    const FieldDescriptor& field = fields[j];
+    if (field.inRecurringRecord == 0) continue;
+    state->bindings[k] = MakeBinding(j, field, field.recurringOffset, field.hostLength);
+    if (IsMemoType(field.hostType) && state->memoSpools[k] == nullptr) {
+      state->memoSpools[k] = NewMemoSpool();
+      if (state->memoSpools[k] == nullptr) {
+        ReleaseQueryState(dataFile);
+        return kPhysOutOfMemory;
+      }
+    }
+    ++k;
+  }
+  state->bindingCount = k;
+
+  uint16_t m = 0;
+  if (dataFile->isLastInQuery != 0) {
+    for (uint16_t j = 0; j < fieldCount && m < state->flatBindingCount; ++j) {
+      const FieldDescriptor& field = fields[j];
+      if (field.inFlatRecord == 0) continue;
+      state->flatBindings[m++] = MakeBinding(j, field, field.flatOffset, field.columnSize + 1);
+    }
+  }
+  state->flatBindingCount = m;
+  return kPhysSuccess;
+}
+
+PhysResult PrepareProcedureReading(DataFile** dataFiles, DataFileInfo** infos, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) {
+    dataFiles[i]->isFirstInQuery = 1;
+    dataFiles[i]->isLastInQuery = 1;
+    PhysResult result = BuildProcedureReadingState(dataFiles[i], *infos[i]);
+    if (result != kPhysSuccess) return result;
+  }
+  return kPhysSuccess;
+}
+
+PhysResult BuildProcedureCall(DataFile* dataFile, const ProcParamList* list, QueryTextParts* parts,
+                              int16_t textOnly, BindBuffers& buffers, char* errorText) {
+  TableNameParts name(dataFile->tableName, dataFile->ownerNamesSupported,
+                      dataFile->qualifierNamesSupported, dataFile->dbmsIsOracle,
+                      dataFile->qualifierSeparator);
+  if (name.errorFlag() != 0) return kPhysOutOfMemory;
+  StatementHolder& statement = dataFile->statement;
+  if (!BuildMarkerTail(statement, list)) return kPhysOutOfMemory;
+  if (!FormatCallText(statement, name, dataFile->qualifierSeparator)) return kPhysOutOfMemory;
+  if (textOnly == 0) {
+    if (!buffers.Reserve(list)) return kPhysOutOfMemory;
+    SQLRETURN rc = BindProcParams(statement, list, buffers);
+    if (!OdbcSucceeded(rc)) return ReportOdbcResult(rc, nullptr, statement.Handle(), errorText);
+    return kPhysSuccess;
+  }
+  parts->selectKeyword = DuplicateText(statement.StatementText());
+  return parts->selectKeyword != nullptr ? kPhysSuccess : kPhysOutOfMemory;
+}
+
+PhysResult ExecuteProcedureQuery(Connection* connection, DataFile** dataFiles, DataFileInfo** infos,
+                                 const ProcParamList* list, uint16_t count, int16_t textOnly,
+                                 QueryTextParts* parts, char* errorText) {
+  platform::ScopedWaitCursor waitCursor;
+  if (count == 0 || (textOnly != 0 && parts == nullptr)) return kPhysCannotDo;
+  DataFile* first = dataFiles[0];
+  StatementHolder& statement = first->statement;
+  // Every failure from here on leaves no reading state and no statement of this call.
+  auto fail = [&](PhysResult result) {
+    for (uint16_t i = 0; i < count; ++i) ReleaseQueryState(dataFiles[i]);
+    if (textOnly == 0 && statement.HoldsStatement()) statement.Drop();
+    return result;
+  };
+
+  if (textOnly == 0) {
+    // Anything but plain success (a statement with a warning included) is refused.
+    if (statement.Allocate(connection->hdbc) != SQL_SUCCESS) return fail(kPhysOutOfMemory);
+  } else {
+    // The host's record: its strings are the host's to have released before.
+    parts->selectKeyword = nullptr;
+    parts->selectText = nullptr;
+    parts->joinsInFromClause = 0;
+    parts->fromKeyword = nullptr;
+    parts->fromText = nullptr;
+    parts->whereKeyword = nullptr;
+    parts->whereText = nullptr;
+    parts->orderByKeyword = nullptr;
+    parts->orderByText = nullptr;
+    parts->isProcedureCall = 1;
+  }
+
+  PhysResult result = PrepareProcedureReading(dataFiles, infos, count);
+  if (result != kPhysSuccess) return fail(result);
+  // The bound timestamps live here until the call has executed.
+  BindBuffers buffers;
+  result = BuildProcedureCall(first, list, parts, textOnly, buffers, errorText);
+  if (result != kPhysSuccess) return fail(result);
+  if (textOnly != 0) return kPhysSuccess;
+
+  result = RunProcedureCall(connection, first, errorText);
+  if (result != kPhysSuccess) return fail(result);
+  first->queryState->maxRecords = ProfileRowLimit();
+  first->queryState->recordsDelivered = 0;
+  return kPhysSuccess;
+}
+
+}  // namespace tamarind

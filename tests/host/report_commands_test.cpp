@@ -1,0 +1,378 @@
+// The reference host's report commands end to end: report files read and refused, the query
+// export driven in text-only, execute and lookup mode, rows read and decoded from the host's
+// value forms, the record-count question answered, and nothing left behind in the temporary
+// directory on any way out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/host_runner.h"
+#include "support/odbc_environment.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using tamarind::testing::FilesWithPrefix;
+using tamarind::testing::HostOutput;
+using tamarind::testing::Quoted;
+using tamarind::testing::ReadFile;
+using tamarind::testing::RunHost;
+using tamarind::testing::ScopedEnv;
+using tamarind::testing::TempDir;
+
+constexpr char kSampleDsn[] = "TamarindSample";
+const std::string kSampleReport = std::string(TAMARIND_SOURCE_DIR) + "/sample/reports/orders.json";
+
+// Two fixture tables, every kind of column the host reads, the last table's values also in
+// the flat record, timestamps as text.
+constexpr char kLinesReport[] = R"json({
+  "dataSource": "TamarindSQLite",
+  "tables": [
+    {"name": "Customers", "fields": ["Name", "City", "Credit"]},
+    {"name": "Order Lines",
+     "fields": ["LineId", "Quantity", "Price", "Ordered", "Shipped", "Note"],
+     "flatFields": ["Quantity", "Price", "Ordered", "Shipped"]}
+  ],
+  "links": [{"from": {"table": "Customers", "field": "CustomerId"},
+             "to": {"table": "Order Lines", "field": "CustomerId"}, "joinType": 4}],
+  "sort": [{"table": "Customers", "field": "CustomerId"},
+           {"table": "Order Lines", "field": "LineId"}],
+  "options": {"timestampAsText": true COUNT_ESTIMATE}
+})json";
+
+std::string LinesReport(const std::string& countEstimate = "") {
+  std::string text = kLinesReport;
+  text.replace(text.find(" COUNT_ESTIMATE"), 15, countEstimate);
+  return text;
+}
+
+const std::string kLinesHeading =
+    "Customers.Name,Customers.City,Customers.Credit,Order Lines.LineId,Order Lines.Quantity,"
+    "Order Lines.Price,Order Lines.Ordered,Order Lines.Shipped,Order Lines.Note,"
+    "Order Lines.Quantity (flat),Order Lines.Price (flat),Order Lines.Ordered (flat),"
+    "Order Lines.Shipped (flat)\n";
+
+std::string LongNote() {
+  std::string note;
+  for (int i = 0; i < 300; ++i) note += "0123456789";
+  return note;
+}
+
+class ReportCommands : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    tamarind::testing::TestOdbc().AddDataSource(
+        {kSampleDsn, tamarind::testing::kSqliteDriver, {{"Database", TAMARIND_SAMPLE_DB_PATH}}});
+  }
+
+  void TearDown() override {
+    // Every way out removes the answer script and the plug-in's memo spool files.
+    EXPECT_EQ(FilesWithPrefix(tmp_.path(), "tamarind-host-answers"), std::vector<std::string>{});
+    EXPECT_EQ(FilesWithPrefix(tmp_.path(), "memo"), std::vector<std::string>{});
+  }
+
+  // Writes a report file and gives its path, quoted for the command line.
+  std::string Report(const std::string& name, const std::string& json) {
+    return Quoted(reports_.Write(name, json));
+  }
+
+  TempDir windir_;  // no vellum.ini unless a test writes one: no row limit
+  TempDir tmp_;
+  TempDir reports_;
+  ScopedEnv windirEnv_{"TAMARIND_WINDIR", windir_.path()};
+  ScopedEnv tmpEnv_{"TMPDIR", tmp_.path()};
+  ScopedEnv scriptEnv_{"TAMARIND_UI_SCRIPT", std::nullopt};
+};
+
+TEST_F(ReportCommands, SqlPrintsTheSampleReportInTheDisplayLayout) {
+  HostOutput output = RunHost("sql " + Quoted(kSampleReport));
+  EXPECT_EQ(output.status, 0) << output.err;
+  EXPECT_EQ(output.out,
+            ReadFile(std::string(TAMARIND_SOURCE_DIR) + "/tests/host/fixtures/orders_sql.txt"));
+  EXPECT_EQ(output.err, "");
+}
+
+TEST_F(ReportCommands, RunDecodesEveryHostFormIntoCsv) {
+  HostOutput output = RunHost("run --csv " + Report("lines.json", LinesReport()));
+  EXPECT_EQ(output.status, 0) << output.err;
+  EXPECT_EQ(output.out,
+            kLinesHeading +
+                "Alder & Co,Leeds,1250.5,1,3,9.99,2023-01-15,2023/01/16 08:30:00.00,first order,"
+                "3,9.99,2023-01-15,2023-01-16 08:30:00\n"
+                "Alder & Co,Leeds,1250.5,2,1,120,2023-02-01,," +
+                LongNote() +
+                ",1,120,2023-02-01,\n"
+                "Birch Ltd,York,,3,12,0.5,2023-02-28,2023/03/01 17:45:30.00,\"\",12,0.5,"
+                "2023-02-28,2023-03-01 17:45:30\n"
+                "Cedar plc,,0,,,,,,\"\",,,,\n"
+                "Dogwood's,Leeds,-20.25,4,,,,,\"\",,,,\n");
+  EXPECT_EQ(output.err, "");
+}
+
+TEST_F(ReportCommands, RunTableShowsNullAndCutsLongText) {
+  HostOutput output = RunHost("run " + Report("lines.json", LinesReport()));
+  EXPECT_EQ(output.status, 0) << output.err;
+  EXPECT_NE(output.out.find("  " + LongNote().substr(0, 60) + "...  "), std::string::npos)
+      << output.out;
+  EXPECT_NE(output.out.find("\nCedar plc       NULL "), std::string::npos) << output.out;
+  EXPECT_NE(output.out.find("\n(5 rows)\n"), std::string::npos) << output.out;
+}
+
+TEST_F(ReportCommands, RunReadsPicturesMemosAndTheFlatRecordOfTheSampleReport) {
+  HostOutput output = RunHost("run --csv --limit 3 " + Quoted(kSampleReport));
+  EXPECT_EQ(output.status, 0) << output.err;
+  EXPECT_EQ(output.out,
+            "Customers.CompanyName,Customers.City,Customers.Remarks,Orders.OrderId,"
+            "Orders.OrderDate,Orders.Freight,Employees.LastName,Employees.Photo,"
+            "Employees.Notes,Employees.HireDate (flat)\n"
+            "Alder & Co,Leeds,Pays within ten days.,1824,2022-12-31,111.36,Ashworth,"
+            "\"picture 4x4, 88 bytes\",Joined from the Leeds office.,2019-05-01\n"
+            "Alder & Co,Leeds,Pays within ten days.,1818,2022-12-25,103.14,Leverling,"
+            "\"binary, 19 bytes, not a picture\",\"\",2020-04-01\n"
+            "Alder & Co,Leeds,Pays within ten days.,2898,2022-12-10,120.95,Leverling,"
+            "\"binary, 19 bytes, not a picture\",\"\",2020-04-01\n");
+
+  output = RunHost("run " + Quoted(kSampleReport));
+  EXPECT_EQ(output.status, 0) << output.err;
+  EXPECT_NE(output.out.find("\n(256 rows)\n"), std::string::npos) << output.out;
+}
+
+// Each case reads one field of one fixture table; the selection, sort and edits must reach
+// the query with their values in the host's forms to select exactly these rows.
+struct SelectionCase {
+  const char* name;
+  const char* table;
+  const char* field;
+  const char* clauses;  // JSON members after "tables"
+  const char* rows;     // the CSV lines after the heading
+};
+
+const SelectionCase kSelectionCases[] = {
+    {"text that must equal", "Customers", "Name",
+     R"("selection": [{"table": "Customers", "field": "City", "valueType": "text",
+                       "ranges": [{"equals": "Leeds"}]}])",
+     "Alder & Co\nDogwood's\n"},
+    {"number range in hundredths", "Customers", "Name",
+     R"("selection": [{"table": "Customers", "field": "Credit", "valueType": "number",
+                       "ranges": [{"low": -21, "high": -20}]}])",
+     "Dogwood's\n"},
+    {"lower bound left out of the range", "Customers", "Name",
+     R"("selection": [{"table": "Customers", "field": "Credit", "valueType": "currency",
+                       "ranges": [{"low": 0, "lowInclusive": false}]}])",
+     "Alder & Co\n"},
+    {"in none of the ranges", "Customers", "Name",
+     R"("selection": [{"table": "Customers", "field": "Name", "valueType": "text",
+                       "matchRanges": false,
+                       "ranges": [{"low": "A", "high": "C", "highInclusive": false}]}])",
+     "Cedar plc\nDogwood's\n"},
+    {"start-with marker", "Customers", "Name",
+     R"("selection": [{"table": "Customers", "field": "Name", "valueType": "text",
+                       "ranges": [{"equals": "TAMARIND_STARTWITHB"}]}])",
+     "Birch Ltd\n"},
+    {"like marker with wildcards", "Customers", "Name",
+     R"("selection": [{"table": "Customers", "field": "Name", "valueType": "text",
+                       "ranges": [{"equals": "TAMARIND_LIKE?o*"}]}])",
+     "Dogwood's\n"},
+    {"descending sort", "Customers", "Name",
+     R"("sort": [{"table": "Customers", "field": "Name", "ascending": false}])",
+     "Dogwood's\nCedar plc\nBirch Ltd\nAlder & Co\n"},
+    {"edits in place of the generated conditions", "Customers", "Name",
+     R"("selection": [{"table": "Customers", "field": "City", "valueType": "text",
+                       "ranges": [{"equals": "Leeds"}]}],
+        "textEdits": {"omitGeneratedWhere": true, "wherePrefix": "\"City\" = 'York'"})",
+     "Birch Ltd\n"},
+    {"date range as day numbers", "Order Lines", "LineId",
+     R"("selection": [{"table": "Order Lines", "field": "Ordered", "valueType": "date",
+                       "ranges": [{"low": "2023-02-01", "high": "2023-02-28"}]}])",
+     "2\n3\n"},
+    {"one day", "Order Lines", "LineId",
+     R"("selection": [{"table": "Order Lines", "field": "Ordered", "valueType": "date",
+                       "ranges": [{"equals": "2023-01-15"}]}])",
+     "1\n"},
+    {"integers in one of several ranges", "Order Lines", "LineId",
+     R"("selection": [{"table": "Order Lines", "field": "LineId", "valueType": "int32",
+                       "ranges": [{"equals": 1}, {"low": 4}]}])",
+     "1\n4\n"},
+    {"timestamps given as their text", "Order Lines", "LineId",
+     R"("selection": [{"table": "Order Lines", "field": "Shipped", "valueType": "text",
+                       "ranges": [{"low": "2023/03/01 00:00:00.00",
+                                   "high": "2023/03/01 23:59:59.00"}]}])",
+     "3\n"},
+};
+
+TEST_F(ReportCommands, SelectionSortAndEditsSelectTheRows) {
+  for (const SelectionCase& c : kSelectionCases) {
+    SCOPED_TRACE(c.name);
+    std::string clauses = c.clauses;
+    if (clauses.find("\"sort\"") == std::string::npos) {
+      clauses += std::string(", \"sort\": [{\"table\": \"") + c.table + "\", \"field\": \"" +
+                 c.field + "\"}]";
+    }
+    std::string report = std::string("{\"dataSource\": \"TamarindSQLite\", \"tables\": [") +
+                         "{\"name\": \"" + c.table + "\", \"fields\": [\"" + c.field +
+                         "\"]}], " + clauses + "}";
+    HostOutput output = RunHost("run --csv " + Report("case.json", report));
+    EXPECT_EQ(output.status, 0) << output.err;
+    EXPECT_EQ(output.out, std::string(c.table) + "." + c.field + "\n" + c.rows);
+  }
+}
+
+TEST_F(ReportCommands, RowLimitComesFromVellumIniAndLimitStopsTheHost) {
+  std::string report = Report("lines.json", LinesReport());
+  HostOutput output = RunHost("run --limit 1 " + report);
+  EXPECT_EQ(output.status, 0) << output.err;
+  EXPECT_NE(output.out.find("\n(1 row; --limit stopped the reading)\n"), std::string::npos)
+      << output.out;
+
+  windir_.Write("vellum.ini", "[Tamarind Reports]\nMaxNumOfRecordsToRead=2\n");
+  output = RunHost("run --csv " + report);
+  EXPECT_EQ(output.status, 0) << output.err;
+  EXPECT_EQ(output.out.rfind(kLinesHeading + "Alder & Co,Leeds,1250.5,1,", 0), 0u) << output.out;
+  EXPECT_EQ(std::count(output.out.begin(), output.out.end(), '\n'), 3) << output.out;
+}
+
+TEST_F(ReportCommands, RecordCountQuestionIsAnsweredNoUnlessYesIsGiven) {
+  std::string report =
+      Report("lines.json", LinesReport(R"(, "countEstimate": {"enabled": true, "threshold": 4})"));
+  HostOutput output = RunHost("run --csv " + report);  // no terminal: nobody said Yes
+  EXPECT_EQ(output.status, 1);
+  EXPECT_EQ(output.out, "");
+  EXPECT_NE(output.err.find("the record-count question was answered No"), std::string::npos)
+      << output.err;
+
+  output = RunHost("run --csv --yes " + report);
+  EXPECT_EQ(output.status, 0) << output.err;
+  EXPECT_EQ(std::count(output.out.begin(), output.out.end(), '\n'), 6) << output.out;
+
+  // At the threshold nothing is asked.
+  report = Report("lines.json",
+                  LinesReport(R"(, "countEstimate": {"enabled": true, "threshold": 5})"));
+  output = RunHost("run --csv " + report);
+  EXPECT_EQ(output.status, 0) << output.err;
+}
+
+TEST_F(ReportCommands, LookupReadsTheRecordsOfEachKey) {
+  std::string report = Report("lookup.json", R"json({
+    "dataSource": "TamarindSQLite",
+    "tables": [
+      {"name": "Customers", "fields": ["Name"]},
+      {"name": "Order Lines", "fields": ["LineId", "Ordered"], "flatFields": ["Ordered"]}
+    ],
+    "links": [{"from": {"table": "Customers", "field": "CustomerId"},
+               "to": {"table": "Order Lines", "field": "CustomerId"}, "joinType": 3}],
+    "selection": [{"table": "Order Lines", "field": "Ordered", "valueType": "date",
+                   "matchRanges": false, "ranges": [{"equals": "2023-02-01"}]}],
+    "sort": [{"table": "Customers", "field": "Name", "ascending": false}]
+  })json");
+  // On the last table by its first index (LineId); the date selection stays with its own
+  // parameter, and line 2 is left out by it, line 4 by SQL's NULL.
+  HostOutput output = RunHost("lookup --csv " + report + " 1 2 3 99");
+  EXPECT_EQ(output.status, 0) << output.err;
+  EXPECT_EQ(output.out,
+            "key,Order Lines.LineId,Order Lines.Ordered,Order Lines.Ordered (flat)\n"
+            "1,1,2023-01-15,2023-01-15\n"
+            "3,3,2023-02-28,2023-02-28\n");
+
+  // On another table by a field of the host's choice, through a statement with ORDER BY.
+  output = RunHost("lookup --csv " + report + " Leeds York --table Customers --key City");
+  EXPECT_EQ(output.status, 0) << output.err;
+  EXPECT_EQ(output.out, "key,Customers.Name\nLeeds,Dogwood's\nLeeds,Alder & Co\nYork,Birch Ltd\n");
+
+  output = RunHost("lookup " + report + " one");
+  EXPECT_EQ(output.status, 2);
+  EXPECT_NE(output.err.find("one is not a value of Order Lines.LineId"), std::string::npos)
+      << output.err;
+}
+
+TEST_F(ReportCommands, UnusableReportsAreRefusedWithTheirPlace) {
+  struct BadReport {
+    const char* json;
+    const char* error;
+  } cases[] = {
+      {"{", "not a JSON text"},
+      {R"({"tables": [{"name": "Customers"}]})", "report needs \"dataSource\""},
+      {R"({"dataSource": "TamarindSQLite", "tabels": []})", "report has an unknown key \"tabels\""},
+      {R"({"dataSource": "TamarindSQLite", "tables": []})",
+       "tables must name at least one table"},
+      {R"({"dataSource": "TamarindSQLite", "tables": [
+            {"name": "Customers", "flatFields": ["Name"]}, {"name": "Order Lines"}]})",
+       "tables[0].flatFields only the last table has a flat record"},
+      {R"({"dataSource": "TamarindSQLite", "tables": [{"name": "Customers"}],
+           "selection": [{"table": "Customers", "field": "Name", "valueType": "date",
+                          "ranges": [{"equals": "2023-02-29"}]}]})",
+       "selection[0].ranges[0].equals must be a date written \"YYYY-MM-DD\""},
+      {R"({"dataSource": "TamarindSQLite", "tables": [{"name": "Customers"}],
+           "selection": [{"table": "Customers", "field": "Name", "valueType": "int8",
+                          "ranges": [{"low": 300}]}]})",
+       "selection[0].ranges[0].low must lie from -128 to 127"},
+      {R"({"dataSource": "TamarindSQLite", "tables": [{"name": "Customers"}],
+           "selection": [{"table": "Customers", "field": "Name", "valueType": "time",
+                          "ranges": [{"low": "10:00"}]}]})",
+       "selection[0].valueType is \"time\""},
+      {R"({"dataSource": "TamarindSQLite", "tables": [{"name": "Customers"}],
+           "links": [{"from": {"table": "Customers", "field": "CustomerId"},
+                      "to": {"table": "Orders", "field": "CustomerId"}}]})",
+       "links[0].to names table \"Orders\", which is not among the report's tables"},
+      {R"({"dataSource": "TamarindSQLite", "tables": [{"name": "A"}, {"name": "B"}],
+           "links": [{"from": {"table": "A", "field": "Id"}, "to": {"table": "B", "field": "Id"},
+                      "joinType": 6}]})",
+       "links[0].joinType 6 is not offered"},
+  };
+  for (const BadReport& c : cases) {
+    SCOPED_TRACE(c.json);
+    std::string path = reports_.Write("bad.json", c.json);
+    HostOutput output = RunHost("run " + Quoted(path));
+    EXPECT_EQ(output.status, 2);
+    EXPECT_EQ(output.out, "");
+    EXPECT_NE(output.err.find("tamarind-host: " + path + ": " + c.error), std::string::npos)
+        << output.err;
+  }
+
+  HostOutput output = RunHost("sql " + Quoted(reports_.File("missing.json")));
+  EXPECT_EQ(output.status, 2);
+  EXPECT_NE(output.err.find("missing.json: cannot be read"), std::string::npos) << output.err;
+
+  // Names that only the opened tables can refuse.
+  output = RunHost("run " + Report("field.json", R"({"dataSource": "TamarindSQLite",
+      "tables": [{"name": "Customers", "fields": ["Nmae"]}]})"));
+  EXPECT_EQ(output.status, 2);
+  EXPECT_NE(output.err.find("the report reads Customers.Nmae, but Customers has no such field"),
+            std::string::npos)
+      << output.err;
+  output = RunHost("sql " + Report("sort.json", R"({"dataSource": "TamarindSQLite",
+      "tables": [{"name": "Customers", "fields": ["Name"]}],
+      "sort": [{"table": "Customers", "field": "Region"}]})"));
+  EXPECT_EQ(output.status, 2);
+  EXPECT_NE(output.err.find("sort[0]: Customers has no field Region"), std::string::npos)
+      << output.err;
+
+  // A data source that cannot be reached is the plug-in's failure.
+  output = RunHost("run --dsn TamarindSQLiteMissing " + Report("lines.json", LinesReport()));
+  EXPECT_EQ(output.status, 1);
+  EXPECT_NE(output.err.find("log-on to TamarindSQLiteMissing failed"), std::string::npos)
+      << output.err;
+}
+
+TEST_F(ReportCommands, MissingExportIsNamedBeforeAnythingRuns) {
+  std::string report = Report("lines.json", LinesReport());
+  struct MissingCase {
+    const char* command;
+    const char* export_name;
+  } cases[] = {
+      {"sql", "SQLFreeSQLQueryVer110"},
+      {"run", "SQLReadNextRecurringRecord"},
+      {"lookup", "SQLLookupMatchingRecurringRecord"},
+  };
+  for (const MissingCase& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::string command = c.command;
+    HostOutput output = RunHost(command + " " + report + (command == "lookup" ? " 1" : ""),
+                                TAMARIND_PARTIAL_PLUGIN_PATH);
+    EXPECT_EQ(output.status, 1);
+    EXPECT_EQ(output.err, std::string("tamarind-host: the library has no ") + c.export_name + "\n");
+  }
+}
+
+}  // namespace

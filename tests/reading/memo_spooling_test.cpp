@@ -1,0 +1,204 @@
+// Memo columns read chunk by chunk into their spools: NULL and empty values, a long text, a
+// long picture kept whole because it opens with a bitmap signature, a long binary value cut
+// after its first chunk because it does not, a short one kept whole, the values of several rows
+// back to back in one spool, and a memo binding without its spool.
+#include <gtest/gtest.h>
+#include <sqlext.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "reading/memo_spool.h"
+#include "reading/reading_fixture.h"
+
+namespace tamarind {
+
+// Compared and printed by the tests (MemoRef is a host record without operators).
+bool operator==(const MemoRef& a, const MemoRef& b) {
+  return a.length == b.length && a.spoolOffset == b.spoolOffset &&
+         a.bindingIndex == b.bindingIndex;
+}
+std::ostream& operator<<(std::ostream& out, const MemoRef& reference) {
+  return out << "{length " << reference.length << ", at " << reference.spoolOffset
+             << ", binding " << reference.bindingIndex << "}";
+}
+
+namespace {
+
+namespace layer = testing::odbc;
+using testing::GetDataCall;
+using testing::HostRecords;
+using testing::HostTable;
+using testing::kFlagUntouched;
+using testing::kUntouched;
+using testing::ReadingEnvironment;
+
+std::string Digits(size_t length) {
+  std::string text;
+  while (text.size() < length) text += "0123456789";
+  text.resize(length);
+  return text;
+}
+
+// `length` bytes that vary from position to position, zero bytes included, and hold no "BM".
+std::string Binary(size_t length) {
+  std::string bytes;
+  for (size_t i = 0; i < length; ++i) bytes += static_cast<char>(i % 7 == 0 ? 0 : 'a' + i % 13);
+  return bytes;
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text = "X'";
+  for (unsigned char byte : bytes) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text + "'";
+}
+
+class MemoSpoolingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    picture_ = "BM" + Binary(2998);
+    // A signature that comes too late (position 100) does not count.
+    unsigned_ = Binary(3000);
+    unsigned_.replace(100, 2, "BM");
+    small_ = Binary(200);
+    std::string sql = "CREATE TABLE memos (id INTEGER, note TEXT, pic LONGVARBINARY);";
+    sql += "INSERT INTO memos VALUES (1, NULL, NULL);";
+    sql += "INSERT INTO memos VALUES (2, '" + Digits(3000) + "', " + Hex(picture_) + ");";
+    sql += "INSERT INTO memos VALUES (3, '', " + Hex(unsigned_) + ");";
+    sql += "INSERT INTO memos VALUES (4, 'short', " + Hex(small_) + ");";
+    environment_.emplace("TamarindReadingMemos", sql);
+    ASSERT_TRUE(environment_->ok()) << environment_->error();
+    table_.emplace(environment_->connection(), "memos");
+    ASSERT_TRUE(table_->ok());
+    for (const char* name : {"note", "pic"}) {
+      table_->Recurring(name);
+      table_->Flat(name);  // memo values never go to the flat record
+    }
+    ASSERT_EQ(environment_->Execute({&*table_}, errorText_), 0) << errorText_;
+    records_.emplace(*table_);
+  }
+
+  MemoRef Reference(const char* name) {
+    MemoRef reference;
+    std::memcpy(&reference, records_->recurring.data() + table_->Field(name)->recurringOffset,
+                sizeof reference);
+    return reference;
+  }
+  // The value at `reference`, read back from the spool of its binding.
+  std::string Spooled(const MemoRef& reference) {
+    MemoSpool* spool = table_->state()->memoSpools[reference.bindingIndex - 1];
+    std::string value(static_cast<size_t>(reference.length), '\0');
+    uint32_t got = 0;
+    if (reference.length > 0) {
+      EXPECT_EQ(spool->Read(value.data(), static_cast<uint32_t>(reference.length),
+                            reference.spoolOffset, &got),
+                1);
+    }
+    EXPECT_EQ(got, static_cast<uint32_t>(reference.length));
+    return value;
+  }
+  // How often the row's read asked for the picture column.
+  int PictureCalls() {
+    int calls = 0;
+    for (const GetDataCall& call : testing::GetDataCalls()) {
+      EXPECT_EQ(call.size, 1024);
+      if (call.column == table_->state()->bindings[1].columnNumber) {
+        EXPECT_EQ(call.cType, SQL_C_BINARY);
+        ++calls;
+      } else {
+        EXPECT_EQ(call.cType, SQL_C_CHAR);
+      }
+    }
+    return calls;
+  }
+  void ReadRow() {
+    layer::ClearCallLog();
+    ASSERT_EQ(records_->Read(table_->dataFile(), errorText_), 0) << errorText_;
+    ASSERT_EQ(records_->recordRead, 1);
+    EXPECT_EQ(records_->recurringFlags[0], 0);  // memo values, NULL ones included, are values
+    EXPECT_EQ(records_->recurringFlags[1], 0);
+    EXPECT_EQ(records_->flatFlags[0], 1);
+    EXPECT_EQ(records_->flatFlags[1], 1);
+    EXPECT_EQ(records_->flat[table_->Field("note")->flatOffset], kUntouched);
+    EXPECT_EQ(records_->flat[table_->Field("pic")->flatOffset], kUntouched);
+  }
+
+  std::string picture_;
+  std::string unsigned_;
+  std::string small_;
+  std::optional<ReadingEnvironment> environment_;
+  std::optional<HostTable> table_;
+  std::optional<HostRecords> records_;
+  char errorText_[256] = "";
+};
+
+TEST_F(MemoSpoolingTest, ValuesLieBackToBackInTheirSpools) {
+  // NULL: nothing spooled, a reference of length 0 at position 0.
+  ReadRow();
+  EXPECT_EQ(Reference("note"), (MemoRef{0, 0, 1}));
+  EXPECT_EQ(Reference("pic"), (MemoRef{0, 0, 2}));
+  EXPECT_EQ(PictureCalls(), 1);
+
+  // 3000 characters arrive in chunks of 1023, 1023 and 954; a 3000-byte picture that opens
+  // with "BM" in chunks of 1024, 1024 and 952.
+  ReadRow();
+  MemoRef longText = Reference("note");
+  MemoRef picture = Reference("pic");
+  EXPECT_EQ(longText, (MemoRef{3000, 0, 1}));
+  EXPECT_EQ(picture, (MemoRef{3000, 0, 2}));
+  EXPECT_EQ(PictureCalls(), 3);
+  EXPECT_EQ(testing::GetDataCalls().size(), 6u);
+
+  // An empty text spools nothing either; a long binary value without a signature in its first
+  // hundred bytes keeps only its first chunk, and the rest is never asked for.
+  ReadRow();
+  EXPECT_EQ(Reference("note"), (MemoRef{0, 0, 1}));
+  MemoRef cut = Reference("pic");
+  EXPECT_EQ(cut, (MemoRef{1024, 3000, 2}));
+  EXPECT_EQ(PictureCalls(), 1);
+
+  // A short binary value is kept whole, signature or not.
+  ReadRow();
+  MemoRef shortText = Reference("note");
+  MemoRef small = Reference("pic");
+  EXPECT_EQ(shortText, (MemoRef{5, 3000, 1}));
+  EXPECT_EQ(small, (MemoRef{200, 4024, 2}));
+
+  EXPECT_EQ(Spooled(longText), Digits(3000));
+  EXPECT_EQ(Spooled(shortText), "short");
+  EXPECT_EQ(Spooled(picture), picture_);
+  EXPECT_EQ(Spooled(cut), unsigned_.substr(0, 1024));
+  EXPECT_EQ(Spooled(small), small_);
+
+  // The spool files go with the query state.
+  EXPECT_EQ(testing::FilesWithPrefix(environment_->spoolDirectory(), "memo").size(), 2u);
+  ReleaseQueryState(table_->dataFile());
+  EXPECT_TRUE(testing::FilesWithPrefix(environment_->spoolDirectory(), "memo").empty());
+}
+
+TEST_F(MemoSpoolingTest, MemoBindingWithoutSpoolCannotBeRead) {
+  QueryState* state = table_->state();
+  DeleteMemoSpool(state->memoSpools[1]);
+  state->memoSpools[1] = nullptr;
+  std::strcpy(errorText_, "untouched");
+  layer::ClearCallLog();
+  EXPECT_EQ(records_->Read(table_->dataFile(), errorText_), 7);
+  EXPECT_EQ(records_->recordRead, 0);
+  EXPECT_EQ(records_->reserved, 0);
+  EXPECT_STREQ(errorText_, "untouched");  // no message
+  EXPECT_EQ(Reference("note"), (MemoRef{0, 0, 1}));  // read before the picture
+  EXPECT_EQ(records_->flatFlags[0], kFlagUntouched);
+  EXPECT_EQ(PictureCalls(), 0);
+  EXPECT_EQ(state->recordsDelivered, 0u);
+}
+
+}  // namespace
+}  // namespace tamarind

@@ -1,0 +1,155 @@
+#include "row_output.h"
+
+#include <cstdio>
+
+#if defined(_WIN32)
+#include <io.h>
+#define TAMARIND_STDERR_IS_TERMINAL() (_isatty(_fileno(stderr)) != 0)
+#else
+#include <unistd.h>
+#define TAMARIND_STDERR_IS_TERMINAL() (isatty(STDERR_FILENO) != 0)
+#endif
+
+namespace tamarind::host {
+namespace {
+
+constexpr size_t kLongTextCharacters = 60;
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The first `count` characters of a UTF-8 text.
+std::string FirstCharacters(const std::string& text, size_t count) {
+  size_t pos = 0;
+  for (size_t seen = 0; pos < text.size(); ++pos) {
+    if (!IsContinuationByte(text[pos]) && seen++ == count) break;
+  }
+  return text.substr(0, pos);
+}
+
+std::string DisplayText(const Cell& cell) {
+  if (cell.isNull) return "NULL";
+  std::string text = cell.text;
+  for (char& c : text) {
+    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+  }
+  if (cell.longText && CharacterCount(text) > kLongTextCharacters) {
+    text = FirstCharacters(text, kLongTextCharacters) + "...";
+  }
+  return text;
+}
+
+std::string CsvField(const Cell& cell) {
+  if (cell.isNull) return "";
+  const std::string& text = cell.text;
+  bool quote = text.empty() || text.find_first_of(",\"\r\n") != std::string::npos ||
+               text.front() == ' ' || text.back() == ' ';
+  if (!quote) return text;
+  std::string field = "\"";
+  for (char c : text) {
+    if (c == '"') field += '"';
+    field += c;
+  }
+  return field + "\"";
+}
+
+void PrintCsvLine(const std::vector<Cell>& cells) {
+  std::string line;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) line += ',';
+    line += CsvField(cells[i]);
+  }
+  line += "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+void PrintPadded(const std::string& text, size_t width, bool right, bool last) {
+  size_t length = CharacterCount(text);
+  std::string padding(width > length ? width - length : 0, ' ');
+  if (right) {
+    std::printf("%s%s", padding.c_str(), text.c_str());
+  } else {
+    std::printf("%s%s", text.c_str(), last ? "" : padding.c_str());
+  }
+}
+
+}  // namespace
+
+size_t CharacterCount(const std::string& text) {
+  size_t count = 0;
+  for (char c : text) count += IsContinuationByte(c) ? 0 : 1;
+  return count;
+}
+
+RowPrinter::RowPrinter(std::vector<std::string> headings, bool csv)
+    : headings_(std::move(headings)), csv_(csv) {
+  if (csv_) {
+    std::vector<Cell> heading(headings_.size());
+    for (size_t i = 0; i < headings_.size(); ++i) heading[i].text = headings_[i];
+    PrintCsvLine(heading);
+  }
+}
+
+bool RowPrinter::Add(std::vector<Cell> row) {
+  if (csv_) {
+    PrintCsvLine(row);
+    return std::ferror(stdout) == 0;
+  }
+  std::vector<std::string> texts;
+  std::vector<bool> right;
+  for (const Cell& cell : row) {
+    texts.push_back(DisplayText(cell));
+    right.push_back(cell.number && !cell.isNull);
+  }
+  rows_.push_back(std::move(texts));
+  rightAligned_.push_back(std::move(right));
+  return true;
+}
+
+void RowPrinter::Finish() {
+  std::fflush(stdout);
+  if (csv_) return;
+  std::vector<size_t> widths(headings_.size());
+  for (size_t c = 0; c < headings_.size(); ++c) widths[c] = CharacterCount(headings_[c]);
+  for (const std::vector<std::string>& row : rows_) {
+    for (size_t c = 0; c < row.size() && c < widths.size(); ++c) {
+      if (CharacterCount(row[c]) > widths[c]) widths[c] = CharacterCount(row[c]);
+    }
+  }
+  for (size_t c = 0; c < headings_.size(); ++c) {
+    if (c > 0) std::printf("  ");
+    PrintPadded(headings_[c], widths[c], false, c + 1 == headings_.size());
+  }
+  std::printf("\n");
+  for (size_t c = 0; c < headings_.size(); ++c) {
+    std::printf("%s%s", c > 0 ? "  " : "", std::string(widths[c], '-').c_str());
+  }
+  std::printf("\n");
+  for (size_t r = 0; r < rows_.size(); ++r) {
+    for (size_t c = 0; c < rows_[r].size() && c < widths.size(); ++c) {
+      if (c > 0) std::printf("  ");
+      PrintPadded(rows_[r][c], widths[c], rightAligned_[r][c], c + 1 == rows_[r].size());
+    }
+    std::printf("\n");
+  }
+  std::fflush(stdout);
+}
+
+Progress::Progress(int32_t expected)
+    : shown_(TAMARIND_STDERR_IS_TERMINAL()), expected_(expected) {}
+
+Progress::~Progress() {
+  if (drawn_) std::fprintf(stderr, "\r%40s\r", "");
+}
+
+void Progress::Row(uint32_t rowsRead) {
+  if (!shown_ || rowsRead % 100 != 0) return;
+  if (expected_ > 1) {
+    std::fprintf(stderr, "\r%lu of about %ld rows read", static_cast<unsigned long>(rowsRead),
+                 static_cast<long>(expected_));
+  } else {
+    std::fprintf(stderr, "\r%lu rows read", static_cast<unsigned long>(rowsRead));
+  }
+  drawn_ = true;
+}
+
+}  // namespace tamarind::host
