@@ -7,8 +7,9 @@
 //   read.db                 kReadRows rows of the read table (kReadDsn)
 //   read-small.db           kReadInstructionRows rows of the same table (kReadSmallDsn)
 //   memo.db                 kMemoRows rows with three text memos and a picture (kMemoDsn)
-//   query.db                kQueryTables linked tables for query building (kQueryDsn)
-//   catalog.db              kCatalogTables tables and one kWideColumns-column table
+//   query.db                kQueryTables tables for query building and the kWideColumns-column
+//                           table "wide" for field information (kQueryDsn)
+//   catalog.db              kCatalogTables tables for the table name list (kCatalogDsn)
 //   spool/                  TMPDIR of every part: the plug-in's memo spool files
 //   windir/                 TAMARIND_WINDIR: no profile, so no row limit
 #ifndef TAMARIND_BENCH_BENCH_SUPPORT_H_

@@ -16,8 +16,8 @@
 
 namespace tamarind::fuzz {
 
-[[noreturn]] inline void Fail(const char* file, int line, const char* condition,
-                              const char* format, ...) {
+[[noreturn]] inline void Fail(const char* file, int line, const char* condition, const char* format,
+                              ...) {
   std::fprintf(stderr, "%s:%d: check failed: %s\n  ", file, line, condition);
   va_list arguments;
   va_start(arguments, format);
@@ -58,8 +58,8 @@ class NoLeakScope {
 }  // namespace tamarind::fuzz
 
 // Aborts with the formatted message when `condition` is false.
-#define FUZZ_CHECK(condition, ...)                                                  \
-  do {                                                                              \
+#define FUZZ_CHECK(condition, ...)                                                         \
+  do {                                                                                     \
     if (!(condition)) ::tamarind::fuzz::Fail(__FILE__, __LINE__, #condition, __VA_ARGS__); \
   } while (0)
 

@@ -65,7 +65,10 @@ inline const std::vector<TableSpec>& FixedTables() {
         {"Paid", SQL_BIT, kHostBoolean, 2, 1}}},
       {"remote@" + std::string(300, 'L') + ".T",
        std::string(250, 'L'),
-       {{"F" "\xc3\xbc" "nf", SQL_VARCHAR, kHostString, 11, 10},
+       {{"F"
+         "\xc3\xbc"
+         "nf",
+         SQL_VARCHAR, kHostString, 11, 10},
         {"Gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
          "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
          "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
@@ -161,8 +164,7 @@ class FuzzQuery {
       DataFile& dataFile = dataFiles_.emplace_back();
       dataFile.tableName = table.name;
       std::strncpy(dataFile.identifierQuote, quote_, sizeof dataFile.identifierQuote - 1);
-      std::strncpy(dataFile.qualifierSeparator, separator_,
-                   sizeof dataFile.qualifierSeparator - 1);
+      std::strncpy(dataFile.qualifierSeparator, separator_, sizeof dataFile.qualifierSeparator - 1);
       dataFile.ownerNamesSupported = connection.ownerNamesSupported;
       dataFile.qualifierNamesSupported = connection.qualifierNamesSupported;
       dataFile.dbmsIsOracle = connection.dbmsIsOracle;
@@ -322,10 +324,14 @@ class FuzzQuery {
                                               : FixedTables()[choice].alias);
     }
     switch (choice) {
-      case 4: return nullptr;
-      case 5: return Writable("Order Details");
-      case 6: return Writable("orders");
-      default: return Writable(input.Line());
+      case 4:
+        return nullptr;
+      case 5:
+        return Writable("Order Details");
+      case 6:
+        return Writable("orders");
+      default:
+        return Writable(input.Line());
     }
   }
 

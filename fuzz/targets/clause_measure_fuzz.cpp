@@ -62,11 +62,21 @@ PhysResult RunBuilders(const QueryInput& query, ClauseText* texts, ParameterList
   for (size_t i = 0; i < kClauses && result == kPhysSuccess; ++i) {
     *failed = i;
     switch (i) {
-      case 0: result = BuildSelectList(query, texts[i]); break;
-      case 1: result = BuildFromClause(query, texts[i]); break;
-      case 2: result = BuildJoinConditions(query, texts[i]); break;
-      case 3: result = BuildSelectionConditions(query, texts[i], parameters); break;
-      default: result = BuildOrderBy(query, texts[i]); break;
+      case 0:
+        result = BuildSelectList(query, texts[i]);
+        break;
+      case 1:
+        result = BuildFromClause(query, texts[i]);
+        break;
+      case 2:
+        result = BuildJoinConditions(query, texts[i]);
+        break;
+      case 3:
+        result = BuildSelectionConditions(query, texts[i], parameters);
+        break;
+      default:
+        result = BuildOrderBy(query, texts[i]);
+        break;
     }
   }
   return result;
@@ -84,8 +94,8 @@ void CheckBindings(const QueryInput& query) {
     const DataFileInfo* info = query.infos[t];
     for (uint16_t k = 0; k < state->bindingCount; ++k) {
       const ColumnBinding& binding = state->bindings[k];
-      FUZZ_CHECK(binding.columnNumber == ++column, "table %u binding %u: column %u, not %u", t,
-                 k, binding.columnNumber, column);
+      FUZZ_CHECK(binding.columnNumber == ++column, "table %u binding %u: column %u, not %u", t, k,
+                 binding.columnNumber, column);
       FUZZ_CHECK(binding.fieldNumber >= 1 && binding.fieldNumber <= info->fieldCount,
                  "binding of field %u of %u", binding.fieldNumber, info->fieldCount);
       bool memo = binding.hostType == kHostMemo || binding.hostType == kHostBlob;
@@ -176,8 +186,7 @@ void CheckFailure(const uint8_t* data, size_t size, bool inWritingPass, uint64_t
   allocation::FailNth(0);
   if (!inWritingPass || result != kPhysSuccess) {
     FUZZ_CHECK(!failed || result == kPhysOutOfMemory,
-               "measuring the %s with a failed allocation: %d", kClauseNames[failedClause],
-               result);
+               "measuring the %s with a failed allocation: %d", kClauseNames[failedClause], result);
     return;
   }
   std::unique_ptr<char[]> buffers[kClauses];

@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   LiteralText literal;
   if (quoted) {
-    PhysResult result = FormatLiteral(nullptr, kHostString, text.c_str(), false, nullptr, false,
-                                      &literal);
+    PhysResult result =
+        FormatLiteral(nullptr, kHostString, text.c_str(), false, nullptr, false, &literal);
     FUZZ_CHECK(result == kPhysSuccess, "FormatLiteral: %d", result);
   }
   std::string owned = quoted ? std::string(literal.Text(), literal.Length()) : text.c_str();
@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  std::strlen(buffer.get()) == before + measured,
              "measured %zu, wrote %zu", measured, writing.Length() - before);
   std::string output(buffer.get() + before, measured);
-  if (!pattern) FUZZ_CHECK(output == owned, "[%s] without a marker became [%s]", source,
-                           output.c_str());
+  if (!pattern)
+    FUZZ_CHECK(output == owned, "[%s] without a marker became [%s]", source, output.c_str());
   if (pattern && quoted) {
     FUZZ_CHECK(IsSqlString(output), "pattern [%s] of [%s] is no SQL string", output.c_str(),
                source);

@@ -79,7 +79,8 @@ class SpoolFixture {
       uint16_t k = static_cast<uint16_t>(input.Below(count));
       uint8_t header = input.Byte();
       std::string bytes;
-      for (size_t i = 0; i < (header & 0x7fu); ++i) bytes.push_back(static_cast<char>(input.Byte()));
+      for (size_t i = 0; i < (header & 0x7fu); ++i)
+        bytes.push_back(static_cast<char>(input.Byte()));
       if ((header & 0x80) != 0) {
         size_t repeat = 1 + size_t{input.Byte()} * 4;
         std::string once = bytes;
@@ -89,8 +90,8 @@ class SpoolFixture {
       if (spool == nullptr || bytes.empty()) continue;
       uint32_t written = 0;
       int32_t position = 0;
-      int16_t appended = spool->Append(bytes.data(), static_cast<uint32_t>(bytes.size()), &written,
-                                       &position);
+      int16_t appended =
+          spool->Append(bytes.data(), static_cast<uint32_t>(bytes.size()), &written, &position);
       FUZZ_CHECK(appended == 1 && written == bytes.size() &&
                      position == static_cast<int32_t>(contents_[k].size()),
                  "appended %d: %u of %zu bytes at %d, expected at %zu", appended, written,

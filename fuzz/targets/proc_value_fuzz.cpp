@@ -38,10 +38,10 @@ namespace tamarind::fuzz {
 namespace {
 
 constexpr int16_t kTypes[] = {
-    SQL_BIT,    SQL_TINYINT,   SQL_SMALLINT, SQL_INTEGER,     SQL_REAL,    SQL_FLOAT,
-    SQL_DOUBLE, SQL_DATE,      SQL_TIME,     SQL_TIMESTAMP,   SQL_CHAR,    SQL_VARCHAR,
-    SQL_LONGVARCHAR, SQL_NUMERIC, SQL_DECIMAL, SQL_BIGINT,    SQL_BINARY,  SQL_VARBINARY,
-    SQL_LONGVARBINARY, 0,      99,
+    SQL_BIT,           SQL_TINYINT, SQL_SMALLINT, SQL_INTEGER,   SQL_REAL,   SQL_FLOAT,
+    SQL_DOUBLE,        SQL_DATE,    SQL_TIME,     SQL_TIMESTAMP, SQL_CHAR,   SQL_VARCHAR,
+    SQL_LONGVARCHAR,   SQL_NUMERIC, SQL_DECIMAL,  SQL_BIGINT,    SQL_BINARY, SQL_VARBINARY,
+    SQL_LONGVARBINARY, 0,           99,
 };
 
 // An element owned for the scope of one input.
@@ -69,8 +69,7 @@ std::string Shown(const ProcParam& param, size_t cutSize) {
              "wrote %d, text of %zu bytes", written, strnlen(full.get(), kValueTextSize));
   std::string shown(full.get(), static_cast<size_t>(written));
   if (param.value != nullptr && static_cast<size_t>(measured) < kValueTextSize) {
-    FUZZ_CHECK(measured == written, "measured %d, wrote %d [%s]", measured, written,
-               shown.c_str());
+    FUZZ_CHECK(measured == written, "measured %d, wrote %d [%s]", measured, written, shown.c_str());
   }
 
   // Exactly the measured size, and a cut one.
@@ -145,8 +144,8 @@ void CheckReadBack(const ProcParam& param, const std::string& shown) {
   }
 }
 
-void CheckParse(int16_t type, int32_t precision, int16_t scale, const std::string& text,
-                bool store, size_t cutSize) {
+void CheckParse(int16_t type, int32_t precision, int16_t scale, const std::string& text, bool store,
+                size_t cutSize) {
   OwnedParam param = MakeParam(type, precision, scale);
   const char* typed = text.c_str();
   int accepted = ParseValue(param.get(), typed, store);
@@ -156,8 +155,7 @@ void CheckParse(int16_t type, int32_t precision, int16_t scale, const std::strin
                "an element changed without storing a value");
   } else {
     int32_t size = ValueSize(type);
-    FUZZ_CHECK(param->value != nullptr && size != 0, "accepted value of type %d not stored",
-               type);
+    FUZZ_CHECK(param->value != nullptr && size != 0, "accepted value of type %d not stored", type);
     if (size == kTextValue) {
       FUZZ_CHECK(param->valueLength == static_cast<int32_t>(std::strlen(typed)) + 1 &&
                      std::strcmp(static_cast<const char*>(param->value), typed) == 0,

@@ -17,9 +17,9 @@
 //   - measuring and writing give the same length, a cut text is a terminated prefix of the
 //     full one, and no byte is written past a buffer (AddressSanitizer);
 //   - when an allocation fails, the calls say so and change nothing.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -43,12 +43,12 @@ struct Flags {
   int16_t atEnd;
 };
 
-std::string Compose(const char* quote, const char* qualifier, const char* separator,
-                    int16_t atEnd, const char* owner, const char* name) {
+std::string Compose(const char* quote, const char* qualifier, const char* separator, int16_t atEnd,
+                    const char* owner, const char* name) {
   size_t length = ComposeQualifiedName(nullptr, 0, quote, qualifier, separator, atEnd, owner, name);
   auto output = Block(length + 1);
-  size_t written =
-      ComposeQualifiedName(output.get(), length + 1, quote, qualifier, separator, atEnd, owner, name);
+  size_t written = ComposeQualifiedName(output.get(), length + 1, quote, qualifier, separator,
+                                        atEnd, owner, name);
   FUZZ_CHECK(written == length, "measured %zu, wrote %zu", length, written);
   FUZZ_CHECK(std::strlen(output.get()) == length, "text of %zu bytes for length %zu",
              std::strlen(output.get()), length);
@@ -103,15 +103,15 @@ void CheckSplitAndCompose(const std::string& fullName, const std::string& separa
                    same(parts.qualifier(), qualifier.get()),
                "TableNameParts [%s|%s|%s], SplitTableName [%s|%s|%s]",
                parts.qualifier() ? parts.qualifier() : "(none)",
-               parts.owner() ? parts.owner() : "(none)", parts.name(), qualifier.get(),
-               owner.get(), name.get());
+               parts.owner() ? parts.owner() : "(none)", parts.name(), qualifier.get(), owner.get(),
+               name.get());
     emptySeparatedPart = (parts.owner() != nullptr && parts.owner()[0] == '\0') ||
                          (parts.qualifier() != nullptr && parts.qualifier()[0] == '\0');
   }
 
   // Unquoted, the parts put together again are the name itself.
-  std::string plain = Compose("", qualifier.get(), separator.c_str(), flags.atEnd, owner.get(),
-                              name.get());
+  std::string plain =
+      Compose("", qualifier.get(), separator.c_str(), flags.atEnd, owner.get(), name.get());
   if (!procForm && !cut && !emptySeparatedPart) {
     FUZZ_CHECK(plain == fullName.substr(0, std::strlen(full)), "composed [%s] from [%s]",
                plain.c_str(), full);
@@ -145,10 +145,19 @@ void CheckAppend(const std::string& fullName, const std::string& separator,
   size_t size = 0;
   bool terminated = true;
   switch (destinationByte >> 6) {
-    case 0: size = expected.size() + 1; break;
-    case 1: size = std::max(expected.size(), old.size() + 1); break;
-    case 2: size = old.size() + 1; break;
-    default: size = old.size(); terminated = false; break;  // the old text fills it all
+    case 0:
+      size = expected.size() + 1;
+      break;
+    case 1:
+      size = std::max(expected.size(), old.size() + 1);
+      break;
+    case 2:
+      size = old.size() + 1;
+      break;
+    default:
+      size = old.size();
+      terminated = false;
+      break;  // the old text fills it all
   }
   if (size == 0) return;
   auto destination = Block(size);
@@ -165,9 +174,9 @@ void CheckAppend(const std::string& fullName, const std::string& separator,
   FUZZ_CHECK(result == expected.size(), "appended %zu, expected %zu", result, expected.size());
   FUZZ_CHECK(Terminated(destination.get(), size), "destination not terminated");
   size_t kept = std::min(expected.size(), size - 1);
-  FUZZ_CHECK(std::strlen(destination.get()) == kept &&
-                 expected.compare(0, kept, destination.get()) == 0,
-             "destination [%s], expected [%s]", destination.get(), expected.c_str());
+  FUZZ_CHECK(
+      std::strlen(destination.get()) == kept && expected.compare(0, kept, destination.get()) == 0,
+      "destination [%s], expected [%s]", destination.get(), expected.c_str());
 }
 
 void CheckTrims(const std::string& fullName) {

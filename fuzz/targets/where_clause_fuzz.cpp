@@ -58,8 +58,7 @@ void CheckPasses(const uint8_t* data, size_t size) {
   FUZZ_CHECK(measuredParameters.count == 0, "the measuring pass made %u parameters",
              measuredParameters.count);
   ReleaseParameterList(&measuredParameters);
-  FUZZ_CHECK(measured == kPhysSuccess || measured == kPhysCannotDo, "measuring pass: %d",
-             measured);
+  FUZZ_CHECK(measured == kPhysSuccess || measured == kPhysCannotDo, "measuring pass: %d", measured);
   if (measured != kPhysSuccess) return;
 
   size_t length = measuring.Length();
@@ -71,7 +70,8 @@ void CheckPasses(const uint8_t* data, size_t size) {
   std::string text(buffer.get());
   size_t count = parameters.count;
   bool numbered = true;
-  for (uint16_t i = 0; i < parameters.count; ++i) numbered = numbered && parameters.entries[i].number == i + 1;
+  for (uint16_t i = 0; i < parameters.count; ++i)
+    numbered = numbered && parameters.entries[i].number == i + 1;
   ReleaseParameterList(&parameters);
   Show("conditions", text.c_str());
   FUZZ_CHECK(written == kPhysSuccess, "measuring pass 0, writing pass %d", written);
@@ -79,8 +79,8 @@ void CheckPasses(const uint8_t* data, size_t size) {
              "measured %zu, wrote %zu: [%s]", length, writing.Length(), text.c_str());
   FUZZ_CHECK(numbered, "parameters not numbered in order");
   if (!fixture.SelectionFieldHas('?') && !fixture.SelectionFieldHas('\'')) {
-    FUZZ_CHECK(CountMarkers(text) == count, "%zu markers, %zu parameters: [%s]",
-               CountMarkers(text), count, text.c_str());
+    FUZZ_CHECK(CountMarkers(text) == count, "%zu markers, %zu parameters: [%s]", CountMarkers(text),
+               count, text.c_str());
   }
 }
 

@@ -43,8 +43,8 @@ bool FormatCallText(StatementHolder& holder, const TableNameParts& parts, const 
 // the statement they are bound to has not executed. The list keeps a TIMESTAMP's fraction as
 // typed, in thousandths of a second (14:30:00.250 holds 250), but ODBC reads the fraction in
 // billionths: bound as it is, the driver would get 250 ns and the milliseconds would be lost
-// (psqlODBC keeps microseconds and stores 14:30:00). The timestamps are bound as copies with
-// the fraction scaled, kept here. Owns its block (plug-in allocator).
+// (measured with the SQLite driver: 08:30:00.250 arrived as 08:30:00.000). The timestamps are
+// bound as copies with the fraction scaled, kept here. Owns its block (plug-in allocator).
 class BindBuffers {
  public:
   BindBuffers() = default;

@@ -375,4 +375,51 @@ TEST_F(ReportCommands, MissingExportIsNamedBeforeAnythingRuns) {
   }
 }
 
+// Stored procedures need a server: the PostgreSQL one of scripts/test, whose order_lines_for
+// narrows its rows by each of its four parameters.
+TEST_F(ReportCommands, ParamValuesAnswerTheProcedureDialogInOrder) {
+  const tamarind::testing::ServerAccess* access = tamarind::testing::PostgresAccess();
+  TAMARIND_REQUIRE_SERVER(access);
+  std::string report = Report("proc.json", R"json({
+    "dataSource": "TamarindPostgres",
+    "tables": [{"name": "public.Proc(order_lines_for)", "kind": 2,
+                "fields": ["LineId", "Ordered", "Name"]}]
+  })json");
+  std::string logOn = " --user " + Quoted(access->user) + " --password " + Quoted(access->password);
+  std::string params =
+      " --param p_customer=1 --param p_since=2023-01-16 --param p_city=Leeds --param p_min_credit=100";
+
+  HostOutput output = RunHost("sql " + report + logOn + params);
+  EXPECT_EQ(output.status, 0) << output.err;
+  EXPECT_EQ(output.out, "{call public.order_lines_for(?,?,?,?)}\n");
+
+  output = RunHost("run --csv " + report + logOn + params);
+  EXPECT_EQ(output.status, 0) << output.err;
+  EXPECT_EQ(output.out,
+            "order_lines_for.LineId,order_lines_for.Ordered,order_lines_for.Name\n"
+            "2,2023-02-01,Alder & Co\n");
+
+  // Names are checked against the procedure's own, after the dialog.
+  output = RunHost("run " + report + logOn +
+                   " --param p_customer=1 --param p_city=Leeds --param p_since=2023-01-16"
+                   " --param p_min_credit=100");
+  EXPECT_EQ(output.status, 2);
+  EXPECT_NE(output.err.find("--param 2 names p_city, but parameter 2 of "
+                            "public.Proc(order_lines_for) is p_since"),
+            std::string::npos)
+      << output.err;
+
+  output = RunHost("run " + report + logOn + " --param 1 --param 2023-01-16");
+  EXPECT_EQ(output.status, 2);
+  EXPECT_NE(output.err.find("public.Proc(order_lines_for) has 4 parameters, and --param gives 2"),
+            std::string::npos)
+      << output.err;
+
+  // A value the dialog refuses: its message box is answered, and the dialog cancelled.
+  output = RunHost("run " + report + logOn + " --param 1 --param someday --param Leeds --param 1");
+  EXPECT_EQ(output.status, 1);
+  EXPECT_NE(output.err.find("the parameter dialog was cancelled"), std::string::npos)
+      << output.err;
+}
+
 }  // namespace

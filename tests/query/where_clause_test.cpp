@@ -403,6 +403,18 @@ TEST_F(SelectionConditionsTest, UnknownAliasWithoutCorrelationNamesIsRefused) {
   EXPECT_EQ(Conditions(), "Nobody.Amount >= 100");
 }
 
+// With correlation names an item's null alias became the qualifier by a copy of nothing from
+// a null source, which is undefined (the sanitizer build stops on it). Both passes must run
+// and agree; what a null alias should qualify the column with is not settled here.
+TEST_F(SelectionConditionsTest, NullAliasQualifierCopiesFromNoNullSource) {
+  for (int16_t correlationNames : {2, 1}) {
+    MakeTables("", correlationNames);
+    ClearItems();
+    Item(nullptr, "Amount", kHostInteger32, 1, {From(&k100, true)});
+    EXPECT_EQ(Build().result, 0) << "correlation names " << correlationNames;
+  }
+}
+
 // The writing pass sanitises the item's alias in the host's record; the measuring pass
 // judges the same sanitised alias, so it finds the same table and the same timestamp
 // column and measures exactly.

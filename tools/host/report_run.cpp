@@ -96,14 +96,33 @@ int ReportRun::Prepare(const UserAnswers& answers) {
   if (!logOn_->ok()) return 1;
   tables_ = std::make_unique<ReportTables>(plugin_, logOn_->connection());
   int status = tables_->Open(report_.tables, hostRecord_.get());
+  if (status == 0 || tables_->parameterDialogCancelled()) {
+    // Wrong names explain a refused value best; they are known once the dialog has been.
+    int paramStatus = CheckParamNames(answers);
+    if (paramStatus != 0) return paramStatus;
+  }
+  if (tables_->parameterDialogCancelled()) {
+    std::fprintf(stderr, "tamarind-host: the parameter dialog was cancelled: give every "
+                         "parameter's value with --param NAME=VALUE, in order\n");
+  }
   if (status != 0) return status;
 
+  std::string error;
+  if (!records_.Build(report_, *tables_, &error)) {
+    std::fprintf(stderr, "tamarind-host: %s\n", error.c_str());
+    return 2;
+  }
+  return 0;
+}
+
+int ReportRun::CheckParamNames(const UserAnswers& answers) {
   const ProcParamList* list = *tables_->procParams();
   const std::vector<UserAnswers::Param>& params = answers.params();
-  uint32_t listed = list != nullptr ? list->count : 0;
-  if (!params.empty() && params.size() != listed) {
+  if (params.empty() || list == nullptr) return 0;
+  const std::string& procedure = report_.tables.front().name;
+  if (params.size() != list->count) {
     std::fprintf(stderr, "tamarind-host: %s has %lu parameters, and --param gives %lu\n",
-                 report_.tables.front().name.c_str(), static_cast<unsigned long>(listed),
+                 procedure.c_str(), static_cast<unsigned long>(list->count),
                  static_cast<unsigned long>(params.size()));
     return 2;
   }
@@ -114,16 +133,10 @@ int ReportRun::Prepare(const UserAnswers& answers) {
                    "tamarind-host: --param %lu names %s, but parameter %lu of %s is %s "
                    "(the values are taken in order)\n",
                    static_cast<unsigned long>(i + 1), params[i].name.c_str(),
-                   static_cast<unsigned long>(i + 1), report_.tables.front().name.c_str(),
+                   static_cast<unsigned long>(i + 1), procedure.c_str(),
                    name != nullptr ? name : "unnamed");
       return 2;
     }
-  }
-
-  std::string error;
-  if (!records_.Build(report_, *tables_, &error)) {
-    std::fprintf(stderr, "tamarind-host: %s\n", error.c_str());
-    return 2;
   }
   return 0;
 }

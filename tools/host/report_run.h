@@ -58,6 +58,9 @@ class ReportRun {
 
  private:
   Cell MemoCell(const FieldSlot& slot);
+  // Compares the names of --param NAME=VALUE with the procedure's parameters: 0, or 2 with
+  // the first difference printed.
+  int CheckParamNames(const UserAnswers& answers);
 
   PluginLibrary& plugin_;
   const Report& report_;

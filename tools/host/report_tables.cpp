@@ -94,6 +94,12 @@ int ReportTables::OpenTable(const ReportTable& table, HostOptionsHolder* hostRec
   result = plugin_.SQLFetchDataFileInfo(dataFile, 0, &infos_.back(), errorText);
   if (result != 0 || infos_.back() == nullptr) {
     PrintFailure("the field information of", table.name, result, errorText);
+    if (result == 6 && table.kind == kFileKindProcedure && dataFiles_.size() == 1) {
+      // The parameter dialog was cancelled; the data file keeps the parameters it found,
+      // so that their names can be told.
+      dialogCancelled_ = true;
+      plugin_.SQLFetchTableParamInfo(dataFile, &procParams_, 0);
+    }
     return 1;
   }
   if (table.kind == kFileKindProcedure && dataFiles_.size() == 1) {
@@ -156,7 +162,11 @@ int ReportTables::MarkFields(size_t t) {
     field.recurringOffset = 0;
     field.inFlatRecord = 0;
     field.flatOffset = 0;
-    std::string heading = table.name + "." + field.name;
+    // A procedure's columns are headed by its bare name, not by the procedure form.
+    std::string heading = (table.kind == kFileKindProcedure && info.tableAlias != nullptr
+                               ? std::string(info.tableAlias)
+                               : table.name) +
+                          "." + field.name;
     if (recurringOrder[f] >= 0) {
       uint16_t length = static_cast<uint16_t>(std::max<int>(field.hostLength, 0));
       if (field.hostType == kHostShortString) length = std::max(length, kShortStringBytes);

@@ -59,6 +59,9 @@ class ReportTables {
   // The first table's parameter list when it is a stored procedure (the host's copy), else
   // a pointer to null.
   ProcParamList** procParams() { return &procParams_; }
+  // Open failed because the first table's parameter dialog was cancelled; procParams() then
+  // holds the parameters the procedure has, when the plug-in could copy them.
+  bool parameterDialogCancelled() const { return dialogCancelled_; }
 
   uint8_t* recurringRecord(size_t i) { return recurring_[i].data(); }
   int16_t* recurringNullFlags(size_t i) { return recurringNulls_[i].data(); }
@@ -92,6 +95,7 @@ class ReportTables {
   std::vector<int16_t> flatNulls_;
   std::vector<FieldSlot> slots_;
   bool queryBuilt_ = false;
+  bool dialogCancelled_ = false;
 };
 
 }  // namespace tamarind::host

@@ -87,8 +87,10 @@ bool UserAnswers::Install(bool asksQuestion, std::string* error) {
       script += "click " + std::to_string(kUpdateButton) + "\n";
     }
     script += "click " + std::to_string(kOkButton) + "\n";
-  }
-  if (asksQuestion) {
+    // The message box of a refused value; the dialog then runs out of actions and is
+    // cancelled. A report with a procedure runs no record-count estimate.
+    script += "answer ok\n";
+  } else if (asksQuestion) {
     script += yes_ ? "answer yes\n" : "answer no\n";
     answersNo_ = !yes_;
   }

@@ -10,10 +10,12 @@
 //   dialog SP_INPUTS_DLG     the parameter dialog, when --param is given: for each value in
 //   select 105 ROW           the order given, its row (0, 1, 2, ...) is selected, the value
 //   type 103 VALUE           typed into the edit and moved into the row with Update; then
-//   click 104                OK
-//   ...
+//   click 104                OK (a value the dialog refuses brings up a message box, which
+//   ...                      is answered, and the dialog is then cancelled)
 //   click 1
-//   answer yes|no            the record-count question (run only)
+//   answer ok
+//   answer yes|no            the record-count question (run without --param only: a report
+//                            on a procedure runs no estimate)
 //
 // The dialog opens inside SQLFetchDataFileInfo, before the host can learn the parameters'
 // names, so the values go to the rows in the order given; the NAME of --param NAME=VALUE is

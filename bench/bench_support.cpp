@@ -1,0 +1,299 @@
+#include "bench_support.h"
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <sqlext.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "catalog/data_file.h"
+#include "catalog/field_info.h"
+#include "odbc/connection.h"
+#include "odbc/logon.h"
+#include "platform/posix/automation.h"
+#include "plugin/plugin_state.h"
+#include "query/query_build.h"
+#include "query/query_state.h"
+#include "resources/resource_table.h"
+
+namespace tamarind::bench {
+namespace {
+
+constexpr char kSqliteDriverPath[] = "/usr/lib/i386-linux-gnu/odbc/libsqlite3odbc.so";
+
+// The SQLite library the ODBC driver itself uses, reached with dlopen: there are no i386
+// development files for it, and no tool has to be on PATH.
+class Sqlite {
+ public:
+  Sqlite() {
+    handle_ = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) Fail(std::string("no libsqlite3: ") + dlerror());
+    open_ = reinterpret_cast<OpenFn>(Symbol("sqlite3_open_v2"));
+    exec_ = reinterpret_cast<ExecFn>(Symbol("sqlite3_exec"));
+    close_ = reinterpret_cast<CloseFn>(Symbol("sqlite3_close"));
+    free_ = reinterpret_cast<FreeFn>(Symbol("sqlite3_free"));
+  }
+  ~Sqlite() { dlclose(handle_); }
+  Sqlite(const Sqlite&) = delete;
+  Sqlite& operator=(const Sqlite&) = delete;
+
+  // Runs `sql` on a new database file `path` (one that exists is replaced).
+  void Run(const std::string& path, const std::string& sql) const {
+    std::remove(path.c_str());
+    void* db = nullptr;
+    constexpr int kReadWriteCreate = 0x00000002 | 0x00000004;
+    if (open_(path.c_str(), &db, kReadWriteCreate, nullptr) != 0) Fail("cannot create " + path);
+    char* error = nullptr;
+    int rc = exec_(db, sql.c_str(), nullptr, nullptr, &error);
+    std::string message = error != nullptr ? error : "";
+    free_(error);
+    close_(db);
+    if (rc != 0) Fail("SQL script failed on " + path + ": " + message);
+  }
+
+ private:
+  void* Symbol(const char* name) const {
+    void* symbol = dlsym(handle_, name);
+    if (symbol == nullptr) Fail(std::string("libsqlite3 lacks ") + name);
+    return symbol;
+  }
+
+  using OpenFn = int (*)(const char*, void**, int, const char*);
+  using ExecFn = int (*)(void*, const char*, int (*)(void*, int, char**, char**), void*, char**);
+  using CloseFn = int (*)(void*);
+  using FreeFn = void (*)(void*);
+
+  void* handle_ = nullptr;
+  OpenFn open_ = nullptr;
+  ExecFn exec_ = nullptr;
+  CloseFn close_ = nullptr;
+  FreeFn free_ = nullptr;
+};
+
+std::string Rows(int32_t count) {
+  return "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
+         std::to_string(count) + ") ";
+}
+
+// Ten columns: integers, doubles, two NUMERICs (SQLite reports them as SQL_DOUBLE; the read
+// benchmark presents one as SQL_NUMERIC, as a server driver does), a DATE, a TIMESTAMP and
+// two short VARCHARs.
+std::string ReadTableSql(int32_t rows) {
+  return "CREATE TABLE readings (id INTEGER, quantity INTEGER, price DOUBLE, weight DOUBLE,"
+         " amount NUMERIC(12,2), rate NUMERIC(10,4), day DATE, stamp TIMESTAMP,"
+         " code VARCHAR(12), label VARCHAR(40));" +
+         Rows(rows) +
+         "INSERT INTO readings SELECT x, x % 977, x * 0.25, x / 7.0, round(x * 1.37, 2),"
+         " round(x / 3.0, 4), date('2000-01-01', '+' || (x % 9000) || ' days'),"
+         " datetime('2000-01-01 08:00:00', '+' || x || ' minutes'), 'C' || x,"
+         " 'reading number ' || x FROM n;";
+}
+
+// Three texts of kMemoTextBytes hexadecimal digits and a picture of kMemoPictureBytes
+// bytes that opens with the bitmap signature.
+std::string MemoTableSql() {
+  return "CREATE TABLE memos (id INTEGER, note1 TEXT, note2 TEXT, note3 TEXT,"
+         " picture LONGVARBINARY);" +
+         Rows(kMemoRows) + "INSERT INTO memos SELECT x, hex(randomblob(" +
+         std::to_string(kMemoTextBytes / 2) + ")), hex(randomblob(" +
+         std::to_string(kMemoTextBytes / 2) + ")), hex(randomblob(" +
+         std::to_string(kMemoTextBytes / 2) + ")), CAST('BM' || hex(randomblob(" +
+         std::to_string((kMemoPictureBytes - 2) / 2) + ")) AS BLOB) FROM n;";
+}
+
+// q1 .. q16, each row's parent the id of a row of the table before.
+std::string QueryTablesSql() {
+  std::string sql = "BEGIN;";
+  for (int i = 1; i <= kQueryTables; ++i) {
+    std::string name = "q" + std::to_string(i);
+    sql += "CREATE TABLE " + name +
+           " (id INTEGER PRIMARY KEY, parent INTEGER, name VARCHAR(20), amount DOUBLE,"
+           " day DATE);" +
+           Rows(20) + "INSERT INTO " + name +
+           " SELECT x, x, 'name ' || x, x * 1.5, date('2020-01-01', '+' || x || ' days')"
+           " FROM n;";
+  }
+  return sql + "COMMIT;";
+}
+
+std::string CatalogSql() {
+  std::string sql = "BEGIN;";
+  char name[32];
+  for (int32_t i = 1; i <= kCatalogTables; ++i) {
+    std::snprintf(name, sizeof name, "table_%05d", static_cast<int>(i));
+    sql += std::string("CREATE TABLE ") + name + " (id INTEGER, label VARCHAR(20));";
+  }
+  return sql + "COMMIT;";
+}
+
+// The wide table for field information: the column types in turn.
+std::string WideTableSql() {
+  static const char* const kTypes[] = {"INTEGER", "VARCHAR(20)", "DOUBLE", "DATE", "TIMESTAMP",
+                                       "NUMERIC(10,2)", "SMALLINT", "TEXT", "VARCHAR(80)",
+                                       "LONGVARBINARY"};
+  std::string sql = "CREATE TABLE wide (";
+  for (int c = 1; c <= kWideColumns; ++c) {
+    sql += (c > 1 ? ", c" : "c") + std::to_string(c) + " " + kTypes[(c - 1) % 10];
+  }
+  return sql + ");";
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  if (!out.flush()) Fail("cannot write " + path);
+}
+
+}  // namespace
+
+void Fail(const std::string& message) { throw BenchError{message}; }
+
+double Now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void Emit(const std::string& key, double value) {
+  std::printf("%s %.9g\n", key.c_str(), value);
+  std::fflush(stdout);
+}
+
+void Note(const std::string& text) {
+  std::fprintf(stderr, "  %s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+void MakeData(const std::string& directory) {
+  struct stat info;
+  if (stat(kSqliteDriverPath, &info) != 0) Fail(std::string("no SQLite driver at ") + kSqliteDriverPath);
+  Sqlite sqlite;
+  struct Database {
+    const char* dataSource;
+    const char* file;
+    std::string sql;
+  };
+  const Database databases[] = {
+      {kReadDsn, "read.db", ReadTableSql(kReadRows)},
+      {kReadSmallDsn, "read-small.db", ReadTableSql(kReadInstructionRows)},
+      {kMemoDsn, "memo.db", MemoTableSql()},
+      {kQueryDsn, "query.db", QueryTablesSql() + WideTableSql()},
+      {kCatalogDsn, "catalog.db", CatalogSql()},
+  };
+  std::string odbcIni;
+  for (const Database& database : databases) {
+    Note(std::string("making ") + database.file);
+    std::string path = directory + "/" + database.file;
+    sqlite.Run(path, database.sql);
+    odbcIni += std::string("[") + database.dataSource + "]\nDriver=SQLite3\nDatabase=" + path +
+               "\n\n";
+  }
+  WriteFile(directory + "/odbcinst.ini", std::string("[ODBC]\nTrace=No\nPooling=No\n\n"
+                                                     "[SQLite3]\nDriver=") +
+                                             kSqliteDriverPath + "\n");
+  WriteFile(directory + "/odbc.ini", odbcIni);
+  for (const char* sub : {"/spool", "/windir"}) {
+    if (mkdir((directory + sub).c_str(), 0700) != 0 && errno != EEXIST) {
+      Fail("cannot make " + directory + sub);
+    }
+  }
+}
+
+void UseData(const std::string& directory) {
+  setenv("ODBCSYSINI", directory.c_str(), 1);
+  setenv("ODBCINSTINI", "odbcinst.ini", 1);
+  setenv("ODBCINI", (directory + "/odbc.ini").c_str(), 1);
+  setenv("TMPDIR", (directory + "/spool").c_str(), 1);
+  setenv("TAMARIND_WINDIR", (directory + "/windir").c_str(), 1);
+  // The SQLite driver loads the installer library for each connection and unloads it again;
+  // kept loaded, its parsed configuration is reused instead of read anew.
+  dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
+
+  static const int anchor = 0;
+  Plugin() = PluginState();
+  Plugin().pluginModule = platform::posix::ModuleOfAddress(&anchor, &resources::kBuiltinResources);
+  Plugin().resourceInstance = Plugin().pluginModule;
+}
+
+Session::Session(const char* dataSource) {
+  LogOnInfo info;
+  std::memset(&info, 0, sizeof info);
+  std::strncpy(info.dataSourceName, dataSource, sizeof info.dataSourceName - 1);
+  char errorText[256] = "";
+  if (LogOn(&info, &connection_, nullptr, 0, errorText) != 0 || connection_ == nullptr) {
+    Fail(std::string("log-on to ") + dataSource + " failed: " + errorText);
+  }
+}
+
+Session::~Session() { LogOff(connection_); }
+
+SQLHDBC Session::hdbc() const { return connection_->hdbc; }
+
+Table::Table(Connection* connection, const char* name) {
+  char errorText[256] = "";
+  if (OpenDataFile(connection, nullptr, name, kFileKindTable, false, &dataFile_, errorText) != 0) {
+    Fail(std::string("cannot open ") + name + ": " + errorText);
+  }
+  if (FetchDataFileInfo(dataFile_, &info_, errorText) != 0 || info_ == nullptr) {
+    Fail(std::string("no field information for ") + name + ": " + errorText);
+  }
+}
+
+Table::~Table() {
+  ReleaseQueryState(dataFile_);
+  FreeDataFileInfo(&info_);
+  CloseDataFile(&dataFile_);
+}
+
+FieldDescriptor* Table::Field(const char* name) const {
+  for (uint16_t i = 0; i < info_->fieldCount; ++i) {
+    if (std::strcmp(info_->fields[i].name, name) == 0) return &info_->fields[i];
+  }
+  Fail(std::string("no field ") + name);
+}
+
+uint16_t Table::FieldIndex(const char* name) const {
+  return static_cast<uint16_t>(Field(name) - info_->fields);
+}
+
+void Table::Recurring(const char* name) {
+  FieldDescriptor* field = Field(name);
+  field->inRecurringRecord = 1;
+  field->recurringOffset = static_cast<int16_t>(recurringSize_);
+  recurringSize_ += static_cast<size_t>(field->hostLength);
+  ++info_->recurringFieldCount;
+}
+
+void ExecuteQuery(Connection* connection, const std::vector<Table*>& tables,
+                  std::vector<TableLink*> links) {
+  std::vector<DataFile*> dataFiles;
+  std::vector<DataFileInfo*> infos;
+  for (Table* table : tables) {
+    dataFiles.push_back(table->dataFile());
+    infos.push_back(table->info());
+  }
+  HostOptionsHolder hostRecord = {};
+  char errorText[256] = "";
+  QueryCall call = {connection, &hostRecord, dataFiles.data(), infos.data(), nullptr, nullptr,
+                    nullptr, static_cast<uint16_t>(tables.size()), nullptr, 0,
+                    links.empty() ? nullptr : links.data(), static_cast<uint16_t>(links.size()),
+                    1, 0, nullptr, nullptr, errorText};
+  PhysResult result = BuildAndExecuteQuery(call);
+  if (result != 0) Fail("the query failed (" + std::to_string(result) + "): " + errorText);
+}
+
+std::string StatementMessage(SQLHSTMT hstmt) {
+  SQLCHAR state[6] = "";
+  SQLINTEGER native = 0;
+  SQLCHAR text[512] = "";
+  SQLSMALLINT length = 0;
+  SQLError(SQL_NULL_HENV, SQL_NULL_HDBC, hstmt, state, &native, text, sizeof text, &length);
+  return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(text);
+}
+
+}  // namespace tamarind::bench

@@ -1,0 +1,30 @@
+// The parts of the benchmark program, one per command (bench_main.cpp). Each measures its
+// plug-in path and the baseline side by side in the same process on the same statement and
+// data, and prints its figures as "key value" lines (Emit) for the report.
+#ifndef TAMARIND_BENCH_PARTS_H_
+#define TAMARIND_BENCH_PARTS_H_
+
+#include <string>
+
+namespace tamarind::bench {
+
+// read: kReadRows rows through ReadNextRecurringRecord against the raw ODBC loop, wall time
+// and allocator calls per row.
+void RunReadBenchmark();
+// instructions: the same two loops over kReadInstructionRows rows, each counted alone in a
+// callgrind dump ("plugin-read", "raw-read"); bench/run runs it under callgrind.
+void RunReadInstructions();
+// memo: kMemoRows rows with three text memos and a picture, spooled and fetched back,
+// against the raw loop that reads the same chunks into a file; the peak resident size.
+void RunMemoBenchmark();
+// query: text-only and execute-mode build times over selection items and linked tables.
+void RunQueryBenchmark();
+// catalog: the table name list against a raw SQLTables loop, field information against a
+// raw SQLColumns loop.
+void RunCatalogBenchmark();
+// report: the table of every figure in the results file, with the targets.
+void PrintReport(const std::string& resultsFile);
+
+}  // namespace tamarind::bench
+
+#endif  // TAMARIND_BENCH_PARTS_H_

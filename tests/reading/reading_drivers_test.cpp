@@ -1,0 +1,159 @@
+// Reading on each real driver: the same sample tables read through the query export, with the
+// driver differences written as expectations. The single-precision price (REAL on PostgreSQL,
+// FLOAT on MariaDB) is SQL_REAL of size 4 and arrives as a 4-byte float, widened for the
+// recurring record; SQLite holds every floating value as a double. PostgreSQL and MariaDB
+// report NUMERIC(10,2) as SQL_NUMERIC and SQL_DECIMAL, so the flat record gets the server's
+// text of the value, where SQLite (NUMERIC as SQL_DOUBLE) gives the double. Long texts and
+// pictures arrive in chunks alike on all three.
+#include <gtest/gtest.h>
+#include <sqlext.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "odbc/driver_fixture.h"
+#include "reading/memo_spool.h"
+#include "reading/reading_fixture.h"
+
+namespace tamarind::testing {
+namespace {
+
+// The double times 100, rounded once to double as the reading does.
+double Scaled(double value) {
+  volatile double scaled = value * 100.0;
+  return scaled;
+}
+
+struct ReadingDriverCase {
+  Driver driver;
+  const char* orderLines;  // as the table name list gives them
+  const char* customers;
+  std::string price1;      // the flat record's Price of line 1 (9.99) and line 3 (0.5)
+  std::string price3;
+  double scaledPrice1;     // the recurring record's
+  int16_t creditType;      // Credit, NUMERIC(10,2), as the driver reports it
+  std::string credit1;     // the flat record's Credit of customer 1 (1250.5)
+  // SQLite reports BLOB as SQL_BINARY(255), a string field; the servers' binary columns are
+  // pictures.
+  bool pictureIsMemo;
+};
+
+class ReadingDriversTest : public DriverFixture<ReadingDriverCase> {
+ protected:
+  // Executes the query over `table` ordered by `sortField`.
+  PhysResult Execute(HostTable& table, const char* sortField) {
+    SortItem sort = {const_cast<char*>(sortField), table.info()->tableAlias, 1};
+    SortList sortList = {&sort, 1};
+    DataFile* dataFiles[] = {table.dataFile()};
+    DataFileInfo* infos[] = {table.info()};
+    QueryCall call = {connection_, &hostRecord_, dataFiles, infos,   nullptr, &sortList, nullptr,
+                      1,           nullptr,      0,         nullptr, 0,       1,         0,
+                      nullptr,     nullptr,      errorText_};
+    return BuildAndExecuteQuery(call);
+  }
+  template <typename T>
+  T At(const std::vector<uint8_t>& record, int16_t offset) {
+    T value;
+    std::memcpy(&value, record.data() + offset, sizeof value);
+    return value;
+  }
+  std::string Region(const std::vector<uint8_t>& record, int16_t offset, size_t size) {
+    return std::string(reinterpret_cast<const char*>(record.data()) + offset, size);
+  }
+
+  TempDir tmp_;
+  TempDir windir_;  // no profile: no row limit
+  ScopedEnv tmpEnv_{"TMPDIR", tmp_.path()};
+  ScopedEnv windirEnv_{"TAMARIND_WINDIR", windir_.path()};
+  HostOptionsHolder hostRecord_ = {};
+};
+
+TEST_P(ReadingDriversTest, OrderLinesInBothRecords) {
+  ASSERT_EQ(ConnectWithPassword(), 0) << errorText_;
+  HostTable lines(connection_, GetParam().orderLines);
+  ASSERT_TRUE(lines.ok());
+  for (const char* name : {"Price", "Ordered", "Note", "Picture"}) lines.Recurring(name);
+  for (const char* name : {"Price", "Ordered"}) lines.Flat(name);
+  ASSERT_EQ(Execute(lines, "LineId"), 0) << errorText_;
+  const FieldDescriptor* price = lines.Field("Price");
+  const FieldDescriptor* ordered = lines.Field("Ordered");
+  const FieldDescriptor* note = lines.Field("Note");
+  const FieldDescriptor* picture = lines.Field("Picture");
+  HostRecords records(lines);
+
+  // Line 1: 9.99, 2023-01-15, "first order", a 58-byte bitmap file.
+  ASSERT_EQ(records.Read(lines.dataFile(), errorText_), 0) << errorText_;
+  ASSERT_EQ(records.recordRead, 1);
+  EXPECT_EQ(At<double>(records.recurring, price->recurringOffset), GetParam().scaledPrice1);
+  EXPECT_EQ(Region(records.flat, price->flatOffset, GetParam().price1.size()),
+            GetParam().price1);
+  EXPECT_EQ(At<int32_t>(records.recurring, ordered->recurringOffset), 2459959);
+  EXPECT_EQ(Region(records.flat, ordered->flatOffset, 6), DateBytes(2023, 1, 15));
+  ASSERT_EQ(picture->hostType, GetParam().pictureIsMemo ? kHostBlob : kHostString);
+  if (GetParam().pictureIsMemo) {
+    MemoRef bitmap = At<MemoRef>(records.recurring, picture->recurringOffset);
+    EXPECT_EQ(bitmap.length, 58);
+    EXPECT_EQ(bitmap.bindingIndex, 4);
+    std::string bytes(2, '\0');
+    uint32_t got = 0;
+    lines.state()->memoSpools[3]->Read(bytes.data(), 2, bitmap.spoolOffset, &got);
+    EXPECT_EQ(bytes, "BM");
+  }
+
+  // Line 2: a 3000-character note, no picture.
+  ASSERT_EQ(records.Read(lines.dataFile(), errorText_), 0) << errorText_;
+  MemoRef longNote = At<MemoRef>(records.recurring, note->recurringOffset);
+  EXPECT_EQ(longNote.length, 3000);
+  EXPECT_EQ(longNote.spoolOffset, 11);  // after line 1's "first order"
+  if (GetParam().pictureIsMemo) {
+    EXPECT_EQ(At<MemoRef>(records.recurring, picture->recurringOffset).length, 0);
+  }
+
+  // Line 3: 0.5 is exact in both forms.
+  ASSERT_EQ(records.Read(lines.dataFile(), errorText_), 0) << errorText_;
+  EXPECT_EQ(At<double>(records.recurring, price->recurringOffset), 50.0);
+  EXPECT_EQ(Region(records.flat, price->flatOffset, GetParam().price3.size()),
+            GetParam().price3);
+
+  // Line 4: NULL price and date.
+  ASSERT_EQ(records.Read(lines.dataFile(), errorText_), 0) << errorText_;
+  EXPECT_EQ(Region(records.recurring, price->recurringOffset, 8), std::string(8, '\0'));
+  EXPECT_EQ(records.recurringFlags[0], 1);
+  EXPECT_EQ(At<int32_t>(records.flat, ordered->flatOffset), -1);
+  EXPECT_EQ(records.flatFlags[1], 1);
+  ASSERT_EQ(records.Read(lines.dataFile(), errorText_), 0) << errorText_;
+  EXPECT_EQ(records.recordRead, 0);
+}
+
+TEST_P(ReadingDriversTest, DecimalCreditInBothRecords) {
+  ASSERT_EQ(ConnectWithPassword(), 0) << errorText_;
+  HostTable customers(connection_, GetParam().customers);
+  ASSERT_TRUE(customers.ok());
+  customers.Recurring("Credit");
+  customers.Flat("Credit");
+  ASSERT_EQ(Execute(customers, "CustomerId"), 0) << errorText_;
+  const FieldDescriptor* credit = customers.Field("Credit");
+  EXPECT_EQ(credit->sqlType, GetParam().creditType);
+  HostRecords records(customers);
+  ASSERT_EQ(records.Read(customers.dataFile(), errorText_), 0) << errorText_;
+  EXPECT_EQ(At<double>(records.recurring, credit->recurringOffset), 125050.0);
+  EXPECT_EQ(Region(records.flat, credit->flatOffset, GetParam().credit1.size()),
+            GetParam().credit1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, ReadingDriversTest,
+    ::testing::Values(
+        ReadingDriverCase{Driver::kSqlite, "Order Lines", "Customers", Bytes(9.99), Bytes(0.5),
+                          Scaled(9.99), SQL_DOUBLE, Bytes(1250.5), false},
+        ReadingDriverCase{Driver::kPostgres, "public.Order Lines", "public.Customers",
+                          Bytes(9.99f), Bytes(0.5f), Scaled(static_cast<double>(9.99f)),
+                          SQL_NUMERIC, Text("1250.50"), true},
+        ReadingDriverCase{Driver::kMariaDb, "Order Lines", "Customers", Bytes(9.99f),
+                          Bytes(0.5f), Scaled(static_cast<double>(9.99f)), SQL_DECIMAL,
+                          Text("1250.50"), true}),
+    DriverTestName());
+
+}  // namespace
+}  // namespace tamarind::testing
