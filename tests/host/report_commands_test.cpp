@@ -129,9 +129,11 @@ TEST_F(ReportCommands, RunReadsPicturesMemosAndTheFlatRecordOfTheSampleReport) {
             "Employees.Notes,Employees.HireDate (flat)\n"
             "Alder & Co,Leeds,Pays within ten days.,1824,2022-12-31,111.36,Ashworth,"
             "\"picture 4x4, 88 bytes\",Joined from the Leeds office.,2019-05-01\n"
-            "Alder & Co,Leeds,Pays within ten days.,1818,2022-12-25,103.14,Leverling,"
-            "\"binary, 19 bytes, not a picture\",\"\",2020-04-01\n"
-            "Alder & Co,Leeds,Pays within ten days.,2898,2022-12-10,120.95,Leverling,"
+            "Fir & Pine,Bern,\"A long remark that goes on for a while, so that the memo column "
+            "holds more than a few words: the customer orders seasonal goods twice a year and "
+            "asks for delivery before the end of the month; invoices go to the head office.\","
+            "1823,2022-12-30,109.99,Peacock,\"\",\"\",\n"
+            "Elm Trading GmbH,K\xC3\xB6ln,\"\",1822,2022-12-29,108.62,Leverling,"
             "\"binary, 19 bytes, not a picture\",\"\",2020-04-01\n");
 
   output = RunHost("run " + Quoted(kSampleReport));
