@@ -88,7 +88,8 @@ __attribute__((noinline)) int64_t RawReadLoop(SQLHSTMT hstmt, const RawRead* rea
     for (size_t k = 0; k < count; ++k) {
       const RawRead& read = reads[k];
       SQLLEN indicator = 0;
-      SQLRETURN rc = SQLGetData(hstmt, read.column, read.cType, read.text ? text : fixed,
+      SQLRETURN rc = SQLGetData(hstmt, read.column, read.cType,
+                                read.text ? static_cast<SQLPOINTER>(text) : fixed,
                                 read.size, &indicator);
       if (!SQL_SUCCEEDED(rc)) Fail("SQLGetData failed: " + StatementMessage(hstmt));
     }

@@ -224,6 +224,7 @@ add_executable(tamarind-host
   tools/host/report_tables.cpp
   tools/host/query_records.cpp
   tools/host/user_answers.cpp
+  tools/host/interruption.cpp
   tools/host/row_output.cpp
   tools/host/report_run.cpp
   tools/host/report_commands.cpp)

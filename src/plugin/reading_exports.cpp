@@ -14,8 +14,7 @@ extern "C" {
 PhysResult TAMARIND_STDCALL SQLReadNextRecurringRecord(Connection*, DataFile* dataFile,
                                                        uint8_t* recurringRecord,
                                                        int16_t* recurringNullFlags,
-                                                       uint8_t* flatRecord,
-                                                       int16_t* flatNullFlags,
+                                                       uint8_t* flatRecord, int16_t* flatNullFlags,
                                                        int16_t* recordRead, int32_t* reserved,
                                                        char* errorText) {
   return GuardExport([&] {
@@ -27,10 +26,9 @@ PhysResult TAMARIND_STDCALL SQLReadNextRecurringRecord(Connection*, DataFile* da
 
 // The same read; the reserved out-argument is a variable of its own.
 PhysResult TAMARIND_STDCALL SQLReadFlatRecord(Connection*, DataFile* dataFile,
-                                              uint8_t* recurringRecord,
-                                              int16_t* recurringNullFlags, uint8_t* flatRecord,
-                                              int16_t* flatNullFlags, int16_t* recordRead,
-                                              char* errorText) {
+                                              uint8_t* recurringRecord, int16_t* recurringNullFlags,
+                                              uint8_t* flatRecord, int16_t* flatNullFlags,
+                                              int16_t* recordRead, char* errorText) {
   return GuardExport([&] {
     int32_t reserved = 0;
     return tamarind::ReadNextRecurringRecord(dataFile, recurringRecord, recurringNullFlags,

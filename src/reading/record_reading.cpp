@@ -9,8 +9,8 @@ namespace tamarind {
 
 PhysResult ReadNextRecurringRecord(DataFile* dataFile, uint8_t* recurringRecord,
                                    int16_t* recurringNullFlags, uint8_t* flatRecord,
-                                   int16_t* flatNullFlags, int16_t* recordRead,
-                                   int32_t* reserved, char* errorText) {
+                                   int16_t* flatNullFlags, int16_t* recordRead, int32_t* reserved,
+                                   char* errorText) {
   if (recordRead != nullptr) *recordRead = 0;
   if (reserved != nullptr) *reserved = 0;
   // Reading needs a query's state; without one the data is simply at its end.

@@ -24,8 +24,8 @@ struct DataFile;
 // its spool), with recordRead 0 and the values read before it kept. The row stays fetched.
 PhysResult ReadNextRecurringRecord(DataFile* dataFile, uint8_t* recurringRecord,
                                    int16_t* recurringNullFlags, uint8_t* flatRecord,
-                                   int16_t* flatNullFlags, int16_t* recordRead,
-                                   int32_t* reserved, char* errorText);
+                                   int16_t* flatNullFlags, int16_t* recordRead, int32_t* reserved,
+                                   char* errorText);
 
 }  // namespace tamarind
 

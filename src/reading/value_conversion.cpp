@@ -294,8 +294,7 @@ void WriteNoValue(const ReadForm& form, const ColumnBinding& binding, uint8_t* r
 // The host's null flags are 16-bit values; written bytewise, since nothing says the host's
 // array is aligned.
 void SetFlag(int16_t* flags, uint16_t index, int16_t value) {
-  std::memcpy(reinterpret_cast<uint8_t*>(flags) + index * sizeof(int16_t), &value,
-              sizeof value);
+  std::memcpy(reinterpret_cast<uint8_t*>(flags) + index * sizeof(int16_t), &value, sizeof value);
 }
 
 // Index of the first of `count` bindings that reads `column`, or -1.
@@ -350,12 +349,11 @@ PhysResult ReadRecurringFields(DataFile* dataFile, uint8_t* recurringRecord,
     const ColumnBinding& binding = state->bindings[k];
     SetFlag(recurringNullFlags, k, 0);
     ReadForm form = RecurringForm(binding);
-    PhysResult result =
-        form.kind == Kind::kMemo
-            ? SpoolMemoColumn(dataFile, binding, static_cast<uint16_t>(k + 1), recurringRecord,
-                              errorText)
-            : ReadBinding(dataFile->statement, form, binding, k, area, recurringRecord,
-                          recurringNullFlags, errorText);
+    PhysResult result = form.kind == Kind::kMemo
+                            ? SpoolMemoColumn(dataFile, binding, static_cast<uint16_t>(k + 1),
+                                              recurringRecord, errorText)
+                            : ReadBinding(dataFile->statement, form, binding, k, area,
+                                          recurringRecord, recurringNullFlags, errorText);
     if (result != kPhysSuccess) return result;
   }
   return kPhysSuccess;
@@ -397,26 +395,25 @@ PhysResult ReadProcedureFields(DataFile* dataFile, uint8_t* recurringRecord,
     int32_t recurring = FindBinding(state->bindings, state->bindingCount, column);
     int32_t flat = FindBinding(state->flatBindings, state->flatBindingCount, column);
     if (recurring < 0 && flat < 0) continue;  // the column is not read at all
-    const ColumnBinding* recurringBinding =
-        recurring >= 0 ? &state->bindings[recurring] : nullptr;
+    const ColumnBinding* recurringBinding = recurring >= 0 ? &state->bindings[recurring] : nullptr;
     const ColumnBinding* flatBinding = flat >= 0 ? &state->flatBindings[flat] : nullptr;
     uint16_t recurringIndex = static_cast<uint16_t>(recurring);
     if (recurringBinding != nullptr) SetFlag(recurringNullFlags, recurringIndex, 0);
 
     // The column is read once, in the recurring binding's form, or in the recurring form
     // of its flat binding when it has no recurring one.
-    const ColumnBinding& readBinding = recurringBinding != nullptr ? *recurringBinding : *flatBinding;
+    const ColumnBinding& readBinding =
+        recurringBinding != nullptr ? *recurringBinding : *flatBinding;
     ReadForm form = RecurringForm(readBinding);
     if (form.kind == Kind::kMemo || form.kind == Kind::kShortText) {
       // Short texts and memo values go to the recurring record only.
       if (recurringBinding == nullptr) continue;
-      PhysResult result =
-          form.kind == Kind::kMemo
-              ? SpoolMemoColumn(dataFile, *recurringBinding,
-                                static_cast<uint16_t>(recurringIndex + 1), recurringRecord,
-                                errorText)
-              : ReadBinding(statement, form, *recurringBinding, recurringIndex, area,
-                            recurringRecord, recurringNullFlags, errorText);
+      PhysResult result = form.kind == Kind::kMemo
+                              ? SpoolMemoColumn(dataFile, *recurringBinding,
+                                                static_cast<uint16_t>(recurringIndex + 1),
+                                                recurringRecord, errorText)
+                              : ReadBinding(statement, form, *recurringBinding, recurringIndex,
+                                            area, recurringRecord, recurringNullFlags, errorText);
       if (result != kPhysSuccess) return result;
       continue;
     }
@@ -453,8 +450,8 @@ PhysResult ReadProcedureFields(DataFile* dataFile, uint8_t* recurringRecord,
   return kPhysSuccess;
 }
 
-PhysResult SpoolMemoColumn(DataFile* dataFile, const ColumnBinding& binding,
-                           uint16_t bindingIndex, uint8_t* recurringRecord, char* errorText) {
+PhysResult SpoolMemoColumn(DataFile* dataFile, const ColumnBinding& binding, uint16_t bindingIndex,
+                           uint8_t* recurringRecord, char* errorText) {
   QueryState* state = dataFile->queryState;
   MemoSpool* spool = nullptr;
   if (state != nullptr && state->memoSpools != nullptr && bindingIndex >= 1 &&
@@ -491,8 +488,8 @@ PhysResult SpoolMemoColumn(DataFile* dataFile, const ColumnBinding& binding,
         length = kChunkReceiveSize;
       } else {
         // The last chunk; a driver that claims more than the area holds gets the area.
-        length = static_cast<uint32_t>(indicator < kChunkReceiveSize ? indicator
-                                                                     : kChunkReceiveSize);
+        length =
+            static_cast<uint32_t>(indicator < kChunkReceiveSize ? indicator : kChunkReceiveSize);
       }
       done = rc == SQL_SUCCESS;
     } else {
@@ -532,8 +529,7 @@ int16_t FindBitmapSignature(const uint8_t* bytes, size_t length) {
 int32_t DateToDayNumber(int16_t year, uint16_t month, uint16_t day) {
   if (year < -4713) return -1;
   // Gregorian rules from 1582 on; before it every fourth year (negative ones included).
-  bool leap = year >= 1582 ? (year % 4 == 0 && year % 100 != 0) || year % 400 == 0
-                           : year % 4 == 0;
+  bool leap = year >= 1582 ? (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 : year % 4 == 0;
   if (month == 0 || month > 12) return -1;
   static constexpr uint8_t kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   unsigned length = kMonthLength[month - 1] + (month == 2 && leap ? 1u : 0u);

@@ -64,8 +64,8 @@ void FormatTimestamp(const TIMESTAMP_STRUCT& stamp, char* text);
 // length 0 and position 0. A picture (host type 14) longer than one chunk whose first chunk
 // holds no bitmap signature is cut after that chunk. Returns 0; 7 when the binding has no
 // spool; an SQLGetData failure's ReportOdbcResult.
-PhysResult SpoolMemoColumn(DataFile* dataFile, const ColumnBinding& binding,
-                           uint16_t bindingIndex, uint8_t* recurringRecord, char* errorText);
+PhysResult SpoolMemoColumn(DataFile* dataFile, const ColumnBinding& binding, uint16_t bindingIndex,
+                           uint8_t* recurringRecord, char* errorText);
 
 // The position (0 to 99) of the first "B" directly followed by "M" among the first `length`
 // bytes, or -1.

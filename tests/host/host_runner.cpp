@@ -24,8 +24,8 @@ HostOutput RunHost(const std::string& arguments, const std::string& library) {
   TempDir streams;
   std::string errPath = streams.File("stderr");
   std::string command = Quoted(TAMARIND_HOST_PATH) + " --library " +
-                        Quoted(library.empty() ? TAMARIND_PLUGIN_PATH : library) + " " +
-                        arguments + " </dev/null 2>" + Quoted(errPath);
+                        Quoted(library.empty() ? TAMARIND_PLUGIN_PATH : library) + " " + arguments +
+                        " </dev/null 2>" + Quoted(errPath);
   HostOutput output;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return output;

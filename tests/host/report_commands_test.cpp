@@ -136,9 +136,19 @@ TEST_F(ReportCommands, RunReadsPicturesMemosAndTheFlatRecordOfTheSampleReport) {
             "Elm Trading GmbH,K\xC3\xB6ln,\"\",1822,2022-12-29,108.62,Leverling,"
             "\"binary, 19 bytes, not a picture\",\"\",2020-04-01\n");
 
+  // Columns line up by characters, not bytes: the order numbers after Leeds and Köln start
+  // in the same column.
   output = RunHost("run " + Quoted(kSampleReport));
   EXPECT_EQ(output.status, 0) << output.err;
   EXPECT_NE(output.out.find("\n(256 rows)\n"), std::string::npos) << output.out;
+  auto column = [&](const std::string& value) {
+    size_t at = output.out.find(value);
+    size_t lineStart = output.out.rfind('\n', at) + 1;
+    std::string before = output.out.substr(lineStart, at - lineStart);
+    return std::count_if(before.begin(), before.end(),
+                         [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+  };
+  EXPECT_EQ(column("  1822  "), column("  1824  ")) << output.out.substr(0, 2000);
 }
 
 // Each case reads one field of one fixture table; the selection, sort and edits must reach
@@ -213,8 +223,8 @@ TEST_F(ReportCommands, SelectionSortAndEditsSelectTheRows) {
                  c.field + "\"}]";
     }
     std::string report = std::string("{\"dataSource\": \"TamarindSQLite\", \"tables\": [") +
-                         "{\"name\": \"" + c.table + "\", \"fields\": [\"" + c.field +
-                         "\"]}], " + clauses + "}";
+                         "{\"name\": \"" + c.table + "\", \"fields\": [\"" + c.field + "\"]}], " +
+                         clauses + "}";
     HostOutput output = RunHost("run --csv " + Report("case.json", report));
     EXPECT_EQ(output.status, 0) << output.err;
     EXPECT_EQ(output.out, std::string(c.table) + "." + c.field + "\n" + c.rows);
@@ -249,8 +259,8 @@ TEST_F(ReportCommands, RecordCountQuestionIsAnsweredNoUnlessYesIsGiven) {
   EXPECT_EQ(std::count(output.out.begin(), output.out.end(), '\n'), 6) << output.out;
 
   // At the threshold nothing is asked.
-  report = Report("lines.json",
-                  LinesReport(R"(, "countEstimate": {"enabled": true, "threshold": 5})"));
+  report =
+      Report("lines.json", LinesReport(R"(, "countEstimate": {"enabled": true, "threshold": 5})"));
   output = RunHost("run --csv " + report);
   EXPECT_EQ(output.status, 0) << output.err;
 }
@@ -296,8 +306,7 @@ TEST_F(ReportCommands, UnusableReportsAreRefusedWithTheirPlace) {
       {"{", "not a JSON text"},
       {R"({"tables": [{"name": "Customers"}]})", "report needs \"dataSource\""},
       {R"({"dataSource": "TamarindSQLite", "tabels": []})", "report has an unknown key \"tabels\""},
-      {R"({"dataSource": "TamarindSQLite", "tables": []})",
-       "tables must name at least one table"},
+      {R"({"dataSource": "TamarindSQLite", "tables": []})", "tables must name at least one table"},
       {R"({"dataSource": "TamarindSQLite", "tables": [
             {"name": "Customers", "flatFields": ["Name"]}, {"name": "Order Lines"}]})",
        "tables[0].flatFields only the last table has a flat record"},
@@ -389,7 +398,8 @@ TEST_F(ReportCommands, ParamValuesAnswerTheProcedureDialogInOrder) {
   })json");
   std::string logOn = " --user " + Quoted(access->user) + " --password " + Quoted(access->password);
   std::string params =
-      " --param p_customer=1 --param p_since=2023-01-16 --param p_city=Leeds --param p_min_credit=100";
+      " --param p_customer=1 --param p_since=2023-01-16 --param p_city=Leeds --param "
+      "p_min_credit=100";
 
   HostOutput output = RunHost("sql " + report + logOn + params);
   EXPECT_EQ(output.status, 0) << output.err;
@@ -420,8 +430,7 @@ TEST_F(ReportCommands, ParamValuesAnswerTheProcedureDialogInOrder) {
   // A value the dialog refuses: its message box is answered, and the dialog cancelled.
   output = RunHost("run " + report + logOn + " --param 1 --param someday --param Leeds --param 1");
   EXPECT_EQ(output.status, 1);
-  EXPECT_NE(output.err.find("the parameter dialog was cancelled"), std::string::npos)
-      << output.err;
+  EXPECT_NE(output.err.find("the parameter dialog was cancelled"), std::string::npos) << output.err;
 }
 
 }  // namespace

@@ -96,7 +96,8 @@ TEST(DateToDayNumber, EveryDayOfTheYears1To9999) {
           }
           continue;
         }
-        bool gregorian = year > 1582 || (year == 1582 && (month > 10 || (month == 10 && day >= 15)));
+        bool gregorian =
+            year > 1582 || (year == 1582 && (month > 10 || (month == 10 && day >= 15)));
         int64_t julianDay = gregorian ? GregorianJulianDay(year, month, day)
                                       : JulianCalendarJulianDay(year, month, day);
         if (got != julianDay - 1) {

@@ -236,7 +236,8 @@ TEST(RecordReading, LaterDataFilesReadTheRowTheFirstOneFetched) {
   }
   EXPECT_EQ(headOfLine, (std::map<std::string, std::string>{
                             {"one-a", "one"}, {"two-a", "two"}, {"two-b", "two"}}));
-  EXPECT_EQ(idOfLine, (std::map<std::string, int32_t>{{"one-a", 10}, {"two-a", 20}, {"two-b", 21}}));
+  EXPECT_EQ(idOfLine,
+            (std::map<std::string, int32_t>{{"one-a", 10}, {"two-a", 20}, {"two-b", 21}}));
   EXPECT_EQ(headRecords.Read(heads.dataFile(), errorText), 0);
   EXPECT_EQ(headRecords.recordRead, 0);
   EXPECT_EQ(heads.state()->recordsDelivered, 3u);

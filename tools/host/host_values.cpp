@@ -128,15 +128,16 @@ bool ParseIsoDate(const std::string& text, CalendarDate* date) {
 bool ParseIsoTimestamp(const std::string& text, OdbcTimestamp* timestamp) {
   CalendarDate date;
   if (!ParseIsoDate(text.substr(0, 10), &date)) return false;
-  OdbcTimestamp parsed = {static_cast<int16_t>(date.year), static_cast<uint16_t>(date.month),
-                          static_cast<uint16_t>(date.day), 0, 0, 0, 0};
+  OdbcTimestamp parsed = {};
+  parsed.year = static_cast<int16_t>(date.year);
+  parsed.month = static_cast<uint16_t>(date.month);
+  parsed.day = static_cast<uint16_t>(date.day);
   size_t pos = 10;
   if (pos < text.size()) {
     int hour, minute, second;
     if ((text[pos] != ' ' && text[pos] != 'T') || !Digits(text, &++pos, 2, &hour) ||
-        !Expect(text, &pos, ':') || !Digits(text, &pos, 2, &minute) ||
-        !Expect(text, &pos, ':') || !Digits(text, &pos, 2, &second) || hour > 23 ||
-        minute > 59 || second > 59) {
+        !Expect(text, &pos, ':') || !Digits(text, &pos, 2, &minute) || !Expect(text, &pos, ':') ||
+        !Digits(text, &pos, 2, &second) || hour > 23 || minute > 59 || second > 59) {
       return false;
     }
     parsed.hour = static_cast<uint16_t>(hour);

@@ -81,9 +81,9 @@ Cell DecodeRecurringValue(int16_t hostType, const uint8_t* bytes, size_t length)
 Cell DecodeFlatValue(const FieldDescriptor& field, const uint8_t* bytes, size_t length);
 
 // Display forms shared with the commands.
-std::string FormatDate(const CalendarDate& date);           // YYYY-MM-DD
+std::string FormatDate(const CalendarDate& date);             // YYYY-MM-DD
 std::string FormatTimestamp(const OdbcTimestamp& timestamp);  // YYYY-MM-DD HH:MM:SS[.fff]
-std::string FormatDouble(double value);                     // 15 significant digits
+std::string FormatDouble(double value);                       // 15 significant digits
 
 }  // namespace tamarind::host
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands.h"
+#include "interruption.h"
 #include "plugin_library.h"
 #include "user_answers.h"
 
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tamarind-host: %s\n", error.c_str());
       return 1;
     }
+    tamarind::host::CatchInterruptions(answers.scriptPath());
 #if !defined(_WIN32)
     // A reader that goes away (`run ... | head`) ends the reading through a write error, so
     // that the plug-in's data is released and the script removed as on every other way out.

@@ -3,6 +3,13 @@
 #include <cstring>
 
 namespace tamarind::host {
+namespace {
+
+std::string AliasOf(const DataFileInfo* info) {
+  return info->tableAlias != nullptr ? info->tableAlias : "";
+}
+
+}  // namespace
 
 HostRecord::HostRecord(const ReportOptions& options) {
   options_.timestampAsText = options.timestampAsText ? 1 : 0;
@@ -70,8 +77,8 @@ bool QueryRecords::Build(const Report& report, ReportTables& tables, std::string
   for (size_t i = 0; i < report.selections.size(); ++i) {
     const ReportSelection& selection = report.selections[i];
     int table, field;
-    if (!resolve(selection.table, selection.field, "selection[" + std::to_string(i) + "]",
-                 &table, &field)) {
+    if (!resolve(selection.table, selection.field, "selection[" + std::to_string(i) + "]", &table,
+                 &field)) {
       return false;
     }
     ranges_.emplace_back();
@@ -84,7 +91,7 @@ bool QueryRecords::Build(const Report& report, ReportTables& tables, std::string
       ranges_.back().push_back(record);
     }
     SelectionItem item = {};
-    item.tableAlias = Keep(std::string(tables.info(table)->tableAlias));
+    item.tableAlias = Keep(AliasOf(tables.info(table)));
     item.fieldName = Keep(std::string(tables.info(table)->fields[field].name));
     item.valueType = selection.valueType;
     item.matchRanges = selection.matchRanges ? 1 : 0;
@@ -102,7 +109,7 @@ bool QueryRecords::Build(const Report& report, ReportTables& tables, std::string
     }
     SortItem item = {};
     item.fieldName = Keep(std::string(tables.info(table)->fields[field].name));
-    item.tableAlias = Keep(std::string(tables.info(table)->tableAlias));
+    item.tableAlias = Keep(AliasOf(tables.info(table)));
     item.ascending = sort.ascending ? 1 : 0;
     sortItems_.push_back(item);
   }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "commands.h"
+#include "interruption.h"
 #include "report_run.h"
 #include "row_output.h"
 
@@ -141,8 +142,8 @@ bool MakeLookupKey(const FieldDescriptor& field, const std::string& text, Lookup
   long integer;
   double number;
   switch (field.sqlType) {
-    case 2:   // SQL_NUMERIC and
-    case 3:   // SQL_DECIMAL: their text
+    case 2:  // SQL_NUMERIC and
+    case 3:  // SQL_DECIMAL: their text
       if (!ReadDouble(text, &number) || text.size() >= sizeof key->value.bytes) return false;
       std::memcpy(key->value.bytes, text.c_str(), text.size() + 1);
       key->type = field.sqlType;
@@ -173,8 +174,9 @@ bool MakeLookupKey(const FieldDescriptor& field, const std::string& text, Lookup
     case 9: {  // SQL_DATE
       CalendarDate date;
       if (!ParseIsoDate(text, &date)) return false;
-      Store(key, OdbcDate{static_cast<int16_t>(date.year), static_cast<uint16_t>(date.month),
-                          static_cast<uint16_t>(date.day)},
+      Store(key,
+            OdbcDate{static_cast<int16_t>(date.year), static_cast<uint16_t>(date.month),
+                     static_cast<uint16_t>(date.day)},
             9);
       return true;
     }
@@ -202,8 +204,9 @@ void PrintRowCount(uint32_t rows, bool limited) {
 int RunSql(PluginLibrary& plugin, const Arguments& arguments, const UserAnswers& answers) {
   ReportArguments parsed;
   if (!ParseArguments(arguments, {}, &parsed) || !parsed.positional.empty()) {
-    std::fprintf(stderr, "usage: tamarind-host sql REPORT [--dsn DSN] [--user U] "
-                         "[--password P] [--param NAME=VALUE]...\n");
+    std::fprintf(stderr,
+                 "usage: tamarind-host sql REPORT [--dsn DSN] [--user U] "
+                 "[--password P] [--param NAME=VALUE]...\n");
     return 2;
   }
   Report report;
@@ -219,8 +222,10 @@ int RunSql(PluginLibrary& plugin, const Arguments& arguments, const UserAnswers&
   }
   // Keyword and text alternate, as the host's display reads them; WHERE and ORDER BY appear
   // only with a text. A procedure call comes whole in selectKeyword.
-  const char* pieces[] = {parts.selectKeyword, parts.selectText,
-                          parts.fromKeyword,   parts.fromText,
+  const char* pieces[] = {parts.selectKeyword,
+                          parts.selectText,
+                          parts.fromKeyword,
+                          parts.fromText,
                           parts.whereText != nullptr ? parts.whereKeyword : nullptr,
                           parts.whereText,
                           parts.orderByText != nullptr ? parts.orderByKeyword : nullptr,
@@ -236,8 +241,9 @@ int RunSql(PluginLibrary& plugin, const Arguments& arguments, const UserAnswers&
 int RunReport(PluginLibrary& plugin, const Arguments& arguments, const UserAnswers& answers) {
   ReportArguments parsed;
   if (!ParseArguments(arguments, {"--csv", "--limit"}, &parsed) || !parsed.positional.empty()) {
-    std::fprintf(stderr, "usage: tamarind-host run REPORT [--csv] [--limit N] [--yes] "
-                         "[--dsn DSN] [--user U] [--password P] [--param NAME=VALUE]...\n");
+    std::fprintf(stderr,
+                 "usage: tamarind-host run REPORT [--csv] [--limit N] [--yes] "
+                 "[--dsn DSN] [--user U] [--password P] [--param NAME=VALUE]...\n");
     return 2;
   }
   Report report;
@@ -264,6 +270,12 @@ int RunReport(PluginLibrary& plugin, const Arguments& arguments, const UserAnswe
         limited = true;
         break;
       }
+      if (Interrupted()) {
+        std::fprintf(stderr, "tamarind-host: interrupted after %lu rows\n",
+                     static_cast<unsigned long>(rows));
+        status = 1;
+        break;
+      }
       ReportRun::Outcome outcome = run.ReadRow(rows + 1);
       if (outcome == ReportRun::Outcome::kFailed) status = 1;
       if (outcome != ReportRun::Outcome::kRecord) break;
@@ -280,8 +292,9 @@ int RunLookup(PluginLibrary& plugin, const Arguments& arguments, const UserAnswe
   ReportArguments parsed;
   if (!ParseArguments(arguments, {"--csv", "--table", "--key"}, &parsed) ||
       parsed.positional.empty()) {
-    std::fprintf(stderr, "usage: tamarind-host lookup REPORT KEY... [--table NAME] "
-                         "[--key FIELD] [--csv] [--dsn DSN] [--user U] [--password P]\n");
+    std::fprintf(stderr,
+                 "usage: tamarind-host lookup REPORT KEY... [--table NAME] "
+                 "[--key FIELD] [--csv] [--dsn DSN] [--user U] [--password P]\n");
     return 2;
   }
   Report report;
@@ -303,8 +316,10 @@ int RunLookup(PluginLibrary& plugin, const Arguments& arguments, const UserAnswe
     return 2;
   }
   if (lookup.tables[0].kind == kFileKindProcedure) {
-    std::fprintf(stderr, "tamarind-host: %s is a stored procedure, which has no index to look "
-                         "up by\n", tableName.c_str());
+    std::fprintf(stderr,
+                 "tamarind-host: %s is a stored procedure, which has no index to look "
+                 "up by\n",
+                 tableName.c_str());
     return 2;
   }
   for (const ReportSelection& item : report.selections) {
@@ -370,8 +385,9 @@ int RunLookup(PluginLibrary& plugin, const Arguments& arguments, const UserAnswe
   RowPrinter printer(headings, parsed.csv);
   uint32_t rows = 0;
   for (LookupKey& key : keys) {
+    if (Interrupted()) break;
     ReportRun::Outcome outcome = run.LookUp(key.value.bytes, key.type, true);
-    while (outcome == ReportRun::Outcome::kRecord) {
+    while (outcome == ReportRun::Outcome::kRecord && !Interrupted()) {
       std::vector<Cell> cells = run.Cells();
       Cell keyCell;
       keyCell.text = key.text;
@@ -381,6 +397,11 @@ int RunLookup(PluginLibrary& plugin, const Arguments& arguments, const UserAnswe
       outcome = run.LookUp(key.value.bytes, key.type, false);
     }
     if (outcome == ReportRun::Outcome::kFailed) status = 1;
+  }
+  if (Interrupted()) {
+    std::fprintf(stderr, "tamarind-host: interrupted after %lu rows\n",
+                 static_cast<unsigned long>(rows));
+    status = 1;
   }
   printer.Finish();
   if (!parsed.csv) PrintRowCount(rows, false);

@@ -167,9 +167,9 @@ int16_t ValueType(const json& item, const std::string& place) {
   for (const ValueTypeName& type : kValueTypes) {
     if (name == type.name) return type.code;
   }
-  Fail(place + ".valueType",
-       "is \"" + name + "\"; one of int8, uint8, int16, int32, number, currency, boolean, "
-       "date, text");
+  Fail(place + ".valueType", "is \"" + name +
+                                 "\"; one of int8, uint8, int16, int32, number, currency, boolean, "
+                                 "date, text");
 }
 
 // A bound in the host's form of `valueType`.
@@ -322,7 +322,8 @@ void ReadSelection(const json& list, Report* report) {
     item.valueType = ValueType(list[i], place);
     item.matchRanges = Flag(list[i], place, "matchRanges", true);
     const json& ranges = list[i].contains("ranges") ? list[i]["ranges"] : json::array();
-    if (!ranges.is_array() || ranges.empty()) Fail(place + ".ranges", "must list one range or more");
+    if (!ranges.is_array() || ranges.empty())
+      Fail(place + ".ranges", "must list one range or more");
     if (ranges.size() > 65535) Fail(place + ".ranges", "has too many ranges");
     for (size_t r = 0; r < ranges.size(); ++r) {
       item.ranges.push_back(
@@ -379,8 +380,8 @@ void ReadOptions(const json& options, ReportOptions* result) {
 
 void ReadReport(const json& root, Report* report) {
   CheckKeys(root, "report",
-            {"dataSource", "user", "password", "tables", "links", "selection", "sort",
-             "textEdits", "options"});
+            {"dataSource", "user", "password", "tables", "links", "selection", "sort", "textEdits",
+             "options"});
   report->dataSource = Text(root, "report", "dataSource");
   report->user = Text(root, "report", "user", false);
   report->password = OptionalText(root, "report", "password");

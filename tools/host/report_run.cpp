@@ -37,8 +37,8 @@ std::string DescribePicture(void* handle, int32_t size) {
     int32_t width, height;
     std::memcpy(&width, block + 4, sizeof width);
     std::memcpy(&height, block + 8, sizeof height);
-    text = "picture " + std::to_string(width) + "x" + std::to_string(height < 0 ? -height : height) +
-           ", " + std::to_string(size) + " bytes";
+    text = "picture " + std::to_string(width) + "x" +
+           std::to_string(height < 0 ? -height : height) + ", " + std::to_string(size) + " bytes";
   }
 #if defined(_WIN32)
   if (block != nullptr) GlobalUnlock(handle);
@@ -86,8 +86,9 @@ int ReportRun::Prepare(const UserAnswers& answers) {
     return 1;
   }
   if (!answers.params().empty() && !procedure) {
-    std::fprintf(stderr, "tamarind-host: --param gives stored-procedure parameters, but the "
-                         "report's first table is not a procedure\n");
+    std::fprintf(stderr,
+                 "tamarind-host: --param gives stored-procedure parameters, but the "
+                 "report's first table is not a procedure\n");
     return 2;
   }
 
@@ -102,8 +103,9 @@ int ReportRun::Prepare(const UserAnswers& answers) {
     if (paramStatus != 0) return paramStatus;
   }
   if (tables_->parameterDialogCancelled()) {
-    std::fprintf(stderr, "tamarind-host: the parameter dialog was cancelled: give every "
-                         "parameter's value with --param NAME=VALUE, in order\n");
+    std::fprintf(stderr,
+                 "tamarind-host: the parameter dialog was cancelled: give every "
+                 "parameter's value with --param NAME=VALUE, in order\n");
   }
   if (status != 0) return status;
 
@@ -158,8 +160,8 @@ PhysResult ReportRun::BuildQuery(int16_t executeNow, int16_t textOnly, QueryText
                        "answers Yes)"
                      : "the user declined (the record-count question or a dialog)");
   } else if (result != 0) {
-    std::fprintf(stderr, "tamarind-host: the query failed with %d%s%s\n",
-                 static_cast<int>(result), errorText[0] != '\0' ? ": " : "", errorText);
+    std::fprintf(stderr, "tamarind-host: the query failed with %d%s%s\n", static_cast<int>(result),
+                 errorText[0] != '\0' ? ": " : "", errorText);
   }
   return result;
 }
@@ -214,8 +216,7 @@ std::vector<Cell> ReportRun::Cells() {
       if (tables_->flatNullFlags()[slot.binding] != 0) {
         cells.push_back(Cell{true, false, false, ""});
       } else {
-        cells.push_back(
-            DecodeFlatValue(field, tables_->flatRecord() + slot.offset, slot.length));
+        cells.push_back(DecodeFlatValue(field, tables_->flatRecord() + slot.offset, slot.length));
       }
       continue;
     }
@@ -238,8 +239,8 @@ Cell ReportRun::MemoCell(const FieldSlot& slot) {
   Cell cell;
   if (memoRef.length <= 0) return cell;  // NULL and empty values alike spool nothing
   void* value = nullptr;
-  PhysResult result = plugin_.SQLFetchPersistentMemoField(tables_->dataFiles()[slot.table],
-                                                          &memoRef, &value, 0);
+  PhysResult result =
+      plugin_.SQLFetchPersistentMemoField(tables_->dataFiles()[slot.table], &memoRef, &value, 0);
   if (result != 0) {
     cell.text = "(not fetched: result " + std::to_string(result) + ")";
   } else if (field.hostType == kHostMemo) {

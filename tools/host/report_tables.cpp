@@ -110,8 +110,8 @@ int ReportTables::OpenTable(const ReportTable& table, HostOptionsHolder* hostRec
       return 1;
     }
   }
-  result = plugin_.SQLFetchDataFileIndexInfo(dataFile, infos_.back(), &indexInfos_.back(),
-                                             errorText);
+  result =
+      plugin_.SQLFetchDataFileIndexInfo(dataFile, infos_.back(), &indexInfos_.back(), errorText);
   if (result != 0 || indexInfos_.back() == nullptr) {
     PrintFailure("the index information of", table.name, result, errorText);
     return 1;
@@ -166,22 +166,21 @@ int ReportTables::MarkFields(size_t t) {
     std::string heading = (table.kind == kFileKindProcedure && info.tableAlias != nullptr
                                ? std::string(info.tableAlias)
                                : table.name) +
-                          "." + field.name;
+                          "." + (field.name != nullptr ? field.name : "");
     if (recurringOrder[f] >= 0) {
       uint16_t length = static_cast<uint16_t>(std::max<int>(field.hostLength, 0));
       if (field.hostType == kHostShortString) length = std::max(length, kShortStringBytes);
       field.inRecurringRecord = 1;
       field.recurringOffset = static_cast<int16_t>(recurringSize);
-      recurringSlots[recurringOrder[f]] = {t,      f,     recurringCount++,
-                                           static_cast<uint16_t>(recurringSize),
-                                           length, false, heading};
+      recurringSlots[recurringOrder[f]] = {
+          t, f, recurringCount++, static_cast<uint16_t>(recurringSize), length, false, heading};
       recurringSize += length;
     }
     if (flatOrder[f] >= 0) {
       uint16_t length = static_cast<uint16_t>(std::max<int>(field.columnSize, 0) + 1);
       field.inFlatRecord = 1;
       field.flatOffset = static_cast<int16_t>(flatSize);
-      flatSlots[flatOrder[f]] = {t,      f,    flatCount++, static_cast<uint16_t>(flatSize),
+      flatSlots[flatOrder[f]] = {t,      f,    flatCount++,        static_cast<uint16_t>(flatSize),
                                  length, true, heading + " (flat)"};
       flatSize += length;
     }

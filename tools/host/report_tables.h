@@ -22,10 +22,10 @@ namespace tamarind::host {
 
 // Where one of the report's fields lies in a record buffer.
 struct FieldSlot {
-  size_t table;       // index in the report's tables
-  uint16_t field;     // index in the table's DataFileInfo::fields
-  uint16_t binding;   // position among the table's fields of that record: its null flag
-  uint16_t offset;    // in the recurring record, or in the flat record when `flat`
+  size_t table;      // index in the report's tables
+  uint16_t field;    // index in the table's DataFileInfo::fields
+  uint16_t binding;  // position among the table's fields of that record: its null flag
+  uint16_t offset;   // in the recurring record, or in the flat record when `flat`
   uint16_t length;
   bool flat;
   std::string heading;  // Table.Field, with " (flat)" for the flat record

@@ -30,7 +30,9 @@ std::string DisplayText(const Cell& cell) {
   if (cell.isNull) return "NULL";
   std::string text = cell.text;
   for (char& c : text) {
-    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    // Line breaks, tabs and every other control character (a terminal would act on escape
+    // sequences from the data) become blanks.
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   }
   if (cell.longText && CharacterCount(text) > kLongTextCharacters) {
     text = FirstCharacters(text, kLongTextCharacters) + "...";
@@ -134,8 +136,7 @@ void RowPrinter::Finish() {
   std::fflush(stdout);
 }
 
-Progress::Progress(int32_t expected)
-    : shown_(TAMARIND_STDERR_IS_TERMINAL()), expected_(expected) {}
+Progress::Progress(int32_t expected) : shown_(TAMARIND_STDERR_IS_TERMINAL()), expected_(expected) {}
 
 Progress::~Progress() {
   if (drawn_) std::fprintf(stderr, "\r%40s\r", "");

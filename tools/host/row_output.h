@@ -2,11 +2,11 @@
 // and the progress of a long read.
 //
 // Table: a heading line, a rule, one line per row, columns two blanks apart, numbers aligned
-// to the right, NULL shown as NULL; line breaks and tabs in values become blanks and long
-// text (memos) is cut to 60 characters with "...". The rows are kept until the end, to size
-// the columns. CSV (RFC 4180 quoting, lines ended by a line feed): a heading line, then each
-// row as it is read; a NULL is an empty field and an empty text is "", values are written
-// whole.
+// to the right, NULL shown as NULL; control characters in values (line breaks, tabs, escapes)
+// become blanks and long text (memos) is cut to 60 characters with "...". The rows are kept
+// until the end, to size the columns. CSV (RFC 4180 quoting, lines ended by a line feed): a
+// heading line, then each row as it is read; a NULL is an empty field and an empty text is
+// "", values are written whole.
 #ifndef TAMARIND_TOOLS_HOST_ROW_OUTPUT_H_
 #define TAMARIND_TOOLS_HOST_ROW_OUTPUT_H_
 

@@ -2,11 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #if !defined(_WIN32)
-#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -18,18 +16,6 @@ constexpr int kValueEdit = 103;
 constexpr int kUpdateButton = 104;
 constexpr int kParameterList = 105;
 constexpr int kOkButton = 1;
-
-#if !defined(_WIN32)
-// The script's path for the signal handler, which may only call async-signal-safe functions.
-char g_scriptPath[4096];
-
-// Removes the script when the host is interrupted or killed, then ends as the signal would.
-void RemoveScriptAndDie(int signalNumber) {
-  unlink(g_scriptPath);
-  signal(signalNumber, SIG_DFL);
-  raise(signalNumber);
-}
-#endif
 
 }  // namespace
 
@@ -68,8 +54,9 @@ bool UserAnswers::Install(bool asksQuestion, std::string* error) {
   (void)asksQuestion;
   (void)error;
   if (!params_.empty() || yes_) {
-    std::fprintf(stderr, "tamarind-host: on Windows the plug-in's dialogs ask the user; "
-                         "--param and --yes are not used\n");
+    std::fprintf(stderr,
+                 "tamarind-host: on Windows the plug-in's dialogs ask the user; "
+                 "--param and --yes are not used\n");
   }
   return true;
 #else
@@ -104,10 +91,6 @@ bool UserAnswers::Install(bool asksQuestion, std::string* error) {
     return false;
   }
   scriptPath_ = path;
-  if (path.size() < sizeof g_scriptPath) {
-    std::memcpy(g_scriptPath, path.c_str(), path.size() + 1);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) signal(signalNumber, RemoveScriptAndDie);
-  }
   bool written = write(fd, script.data(), script.size()) == static_cast<ssize_t>(script.size());
   written = close(fd) == 0 && written;
   if (!written) {

@@ -59,6 +59,8 @@ class UserAnswers {
   bool yes() const { return yes_; }
   // The record-count question is answered No by the script.
   bool answersNo() const { return answersNo_; }
+  // The script file, or "" when none was written.
+  const std::string& scriptPath() const { return scriptPath_; }
 
  private:
   std::vector<Param> params_;

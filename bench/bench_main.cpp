@@ -1,0 +1,61 @@
+// tamarind-bench PART DATA_DIRECTORY, or tamarind-bench report RESULTS_FILE.
+//   data          makes the databases and the ODBC configuration in the directory
+//   read          the read path (wall time, allocations)
+//   instructions  the read path's two loops in callgrind dumps (run under callgrind)
+//   memo          memo rows and peak memory
+//   query         query building
+//   catalog       table name list and field information
+// Each measuring part prints "key value" lines on standard output and its progress on
+// standard error; bench/run collects the lines and has "report" print the table.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bench_support.h"
+#include "parts.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: tamarind-bench data|read|instructions|memo|query|catalog DATA_DIRECTORY\n"
+               "       tamarind-bench report RESULTS_FILE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tamarind::bench;
+  if (argc != 3) return Usage();
+  const std::string part = argv[1];
+  const std::string argument = argv[2];
+  try {
+    if (part == "report") {
+      PrintReport(argument);
+      return 0;
+    }
+    if (part == "data") {
+      MakeData(argument);
+      return 0;
+    }
+    UseData(argument);
+    if (part == "read") {
+      RunReadBenchmark();
+    } else if (part == "instructions") {
+      RunReadInstructions();
+    } else if (part == "memo") {
+      RunMemoBenchmark();
+    } else if (part == "query") {
+      RunQueryBenchmark();
+    } else if (part == "catalog") {
+      RunCatalogBenchmark();
+    } else {
+      return Usage();
+    }
+  } catch (const BenchError& error) {
+    std::fprintf(stderr, "tamarind-bench %s: %s\n", part.c_str(), error.message.c_str());
+    return 1;
+  }
+  return 0;
+}

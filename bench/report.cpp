@@ -1,0 +1,220 @@
+// The report: every figure of one run (the "key value" lines the parts printed, and the
+// instruction counts bench/run took from the callgrind dumps) as Markdown tables, each ratio
+// beside its target.
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "bench_support.h"
+#include "parts.h"
+
+namespace tamarind::bench {
+namespace {
+
+class Results {
+ public:
+  explicit Results(const std::string& file) {
+    std::ifstream in(file);
+    if (!in) Fail("cannot read " + file);
+    std::string key;
+    double value = 0;
+    while (in >> key >> value) values_[key] = value;
+  }
+  // NaN when the run did not produce the figure.
+  double operator[](const std::string& key) const {
+    auto found = values_.find(key);
+    return found != values_.end() ? found->second : std::nan("");
+  }
+
+ private:
+  std::map<std::string, double> values_;
+};
+
+// 1234567 as "1,234,567".
+std::string Grouped(double value) {
+  if (std::isnan(value)) return "n/a";
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.0f", std::fabs(value));
+  std::string text = digits;
+  for (int at = static_cast<int>(text.size()) - 3; at > 0; at -= 3) {
+    text.insert(static_cast<size_t>(at), ",");
+  }
+  return (value < 0 ? "-" : "") + text;
+}
+
+std::string Fixed(double value, int decimals) {
+  if (std::isnan(value)) return "n/a";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string Seconds(double seconds) {
+  if (std::isnan(seconds)) return "n/a";
+  if (seconds >= 1.0) return Fixed(seconds, 2) + " s";
+  if (seconds >= 1e-3) return Fixed(seconds * 1e3, 1) + " ms";
+  return Fixed(seconds * 1e6, 1) + " us";
+}
+
+std::string Ratio(double ratio) { return std::isnan(ratio) ? "n/a" : Fixed(ratio, 3) + "x"; }
+
+std::string Met(double ratio, double limit) {
+  if (std::isnan(ratio)) return "not measured";
+  return ratio <= limit ? "yes" : "**no**";
+}
+
+void Row(const std::string& name, const std::string& size, const std::string& plugin,
+         const std::string& baseline, const std::string& ratio, const std::string& target,
+         const std::string& met) {
+  std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", name.c_str(), size.c_str(),
+              plugin.c_str(), baseline.c_str(), ratio.c_str(), target.c_str(), met.c_str());
+}
+
+void PrintRatios(const Results& r) {
+  std::printf("| Benchmark | Size | Plug-in | Baseline (same run) | Ratio | Target | Met |\n");
+  std::printf("|---|---|---|---|---:|---|---|\n");
+
+  double rows = r["read.rows"];
+  double ratio = r["read.plugin_seconds"] / r["read.raw_seconds"];
+  Row("Read path, wall time", Grouped(rows) + " rows x " + Grouped(r["read.columns"]) + " columns",
+      Seconds(r["read.plugin_seconds"]) + ", " + Grouped(rows / r["read.plugin_seconds"]) +
+          " rows/s",
+      "raw ODBC loop: " + Seconds(r["read.raw_seconds"]) + ", " +
+          Grouped(rows / r["read.raw_seconds"]) + " rows/s",
+      Ratio(ratio), "<= 1.10x", Met(ratio, 1.10));
+
+  double instructionRows = r["instructions.rows"];
+  ratio = r["instructions.plugin"] / r["instructions.raw"];
+  Row("Read path, instructions (callgrind)", Grouped(instructionRows) + " rows",
+      Grouped(r["instructions.plugin"] / instructionRows) + " instructions/row",
+      "raw ODBC loop: " + Grouped(r["instructions.raw"] / instructionRows) + " instructions/row",
+      Ratio(ratio), "<= 1.05x", Met(ratio, 1.05));
+
+  double perRow = r["read.allocations_per_row"];
+  Row("Read path, allocations per row", Grouped(rows) + " rows",
+      std::isnan(perRow) ? "n/a" : Fixed(perRow, 3), "-", "-", "0",
+      std::isnan(perRow) ? "not measured" : (perRow == 0 ? "yes" : "**no**"));
+
+  double memoRows = r["memo.rows"];
+  std::string memoSize = Grouped(memoRows) + " rows x " + Grouped(r["memo.bytes_per_row"]) +
+                         " bytes (3 texts of 2 KB, a 30 KB picture)";
+  ratio = r["memo.fetch_seconds"] / r["memo.raw_seconds"];
+  Row("Memo rows, spooled and fetched back", memoSize, Seconds(r["memo.fetch_seconds"]),
+      "raw chunks to a file: " + Seconds(r["memo.raw_seconds"]), Ratio(ratio), "<= 1.50x",
+      Met(ratio, 1.5));
+  ratio = r["memo.spool_seconds"] / r["memo.raw_seconds"];
+  Row("Memo rows, spooled only (no fetch back)", memoSize, Seconds(r["memo.spool_seconds"]),
+      "raw chunks to a file: " + Seconds(r["memo.raw_seconds"]), Ratio(ratio), "-", "-");
+  Row("Memo rows, allocations per row (fetched back)", memoSize,
+      Fixed(r["memo.allocations_per_row"], 2), "-", "-", "-", "-");
+  Row("Memo benchmark, peak memory (ru_maxrss)", memoSize,
+      Grouped(r["memo.maxrss_kb"]) + " KB (" + Grouped(r["memo.rss_before_kb"]) +
+          " KB before the first row)",
+      "-", "-", "-", "-");
+
+  ratio = r["catalog.list_plugin_seconds"] / r["catalog.list_raw_seconds"];
+  Row("Table name list", Grouped(r["catalog.tables"]) + " tables",
+      Seconds(r["catalog.list_plugin_seconds"]) + " (" + Grouped(r["catalog.list_allocations"]) +
+          " allocations; release " + Seconds(r["catalog.list_release_seconds"]) + ")",
+      "raw SQLTables loop: " + Seconds(r["catalog.list_raw_seconds"]), Ratio(ratio), "<= 1.20x",
+      Met(ratio, 1.2));
+  ratio = r["catalog.fields_plugin_seconds"] / r["catalog.fields_raw_seconds"];
+  Row("Field information", Grouped(r["catalog.columns"]) + " columns",
+      Seconds(r["catalog.fields_plugin_seconds"]) + " (" +
+          Grouped(r["catalog.fields_allocations"]) + " allocations)",
+      "raw SQLColumns loop: " + Seconds(r["catalog.fields_raw_seconds"]), Ratio(ratio), "-", "-");
+}
+
+struct Series {
+  const char* title;   // "Selection items"
+  const char* prefix;  // "query.items"
+  const char* unit;    // "item"
+  int counts[4];
+  // The marginal cost per unit over the last step may be at most this many times that over
+  // the step before: a linear cost gives 1, a quadratic one 10 for items (x10 steps) and 2
+  // for tables (x2 steps).
+  double limit;
+};
+
+double Marginal(const Results& r, const Series& s, const char* figure, int from, int to) {
+  auto at = [&](int i) {
+    return r[std::string(s.prefix) + "." + std::to_string(s.counts[i]) + "." + figure];
+  };
+  return (at(to) - at(from)) / (s.counts[to] - s.counts[from]);
+}
+
+double PluginShare(const Results& r, const std::string& key) {
+  return r[key + ".execute_seconds"] - r[key + ".driver_seconds"];
+}
+
+void PrintSeries(const Results& r, const Series& s) {
+  std::printf("| %s | Text-only | x smallest | per %s | Execute mode | x smallest | per %s | "
+              "Driver's prepare + execute | Plug-in's share of execute mode | per %s |\n",
+              s.title, s.unit, s.unit, s.unit);
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  std::string first = std::string(s.prefix) + "." + std::to_string(s.counts[0]);
+  for (int count : s.counts) {
+    std::string key = std::string(s.prefix) + "." + std::to_string(count);
+    double text = r[key + ".text_seconds"];
+    double execute = r[key + ".execute_seconds"];
+    double share = PluginShare(r, key);
+    std::printf("| %d | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", count,
+                Seconds(text).c_str(), Ratio(text / r[first + ".text_seconds"]).c_str(),
+                Seconds(text / count).c_str(), Seconds(execute).c_str(),
+                Ratio(execute / r[first + ".execute_seconds"]).c_str(),
+                Seconds(execute / count).c_str(), Seconds(r[key + ".driver_seconds"]).c_str(),
+                Seconds(share).c_str(), Seconds(share / count).c_str());
+  }
+}
+
+void PrintLinearity(const Results& r, const Series& s) {
+  char steps[128];
+  std::snprintf(steps, sizeof steps, "%d -> %d against %d -> %d", s.counts[2], s.counts[3],
+                s.counts[1], s.counts[2]);
+  for (const char* figure : {"text_seconds", "share"}) {
+    double last;
+    double before;
+    if (std::string(figure) == "share") {
+      auto share = [&](int i) {
+        return PluginShare(r, std::string(s.prefix) + "." + std::to_string(s.counts[i]));
+      };
+      last = (share(3) - share(2)) / (s.counts[3] - s.counts[2]);
+      before = (share(2) - share(1)) / (s.counts[2] - s.counts[1]);
+    } else {
+      last = Marginal(r, s, figure, 2, 3);
+      before = Marginal(r, s, figure, 1, 2);
+    }
+    double ratio = last / before;
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "<= %.1fx (linear)", s.limit);
+    Row(std::string(s.title) + ", " +
+            (std::string(figure) == "share" ? "plug-in's share of execute mode" : "text-only") +
+            ": marginal cost per " + s.unit,
+        steps, Seconds(last) + " per " + s.unit, Seconds(before) + " per " + s.unit,
+        Ratio(ratio), limit, Met(ratio, s.limit));
+  }
+}
+
+}  // namespace
+
+void PrintReport(const std::string& resultsFile) {
+  Results r(resultsFile);
+  std::printf("### Ratios\n\n");
+  PrintRatios(r);
+
+  const Series items = {"Selection items", "query.items", "item", {1, 10, 100, 1000}, 2.0};
+  const Series tables = {"Linked tables", "query.tables", "table", {2, 4, 8, 16}, 1.5};
+  std::printf("\n### Query building: growth\n\n");
+  std::printf("| Growth | Steps | Last step | Step before | Ratio | Target | Met |\n");
+  std::printf("|---|---|---|---|---:|---|---|\n");
+  PrintLinearity(r, items);
+  PrintLinearity(r, tables);
+  std::printf("\n");
+  PrintSeries(r, items);
+  std::printf("\n");
+  PrintSeries(r, tables);
+}
+
+}  // namespace tamarind::bench
