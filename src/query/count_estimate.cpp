@@ -31,19 +31,6 @@ constexpr size_t kQuestionSize = 1024;
 
 size_t Length(const char* text) { return text != nullptr ? std::strlen(text) : 0; }
 
-// Owns one block of the plug-in allocator.
-class OwnedText {
- public:
-  explicit OwnedText(char* text) : text_(text) {}
-  ~OwnedText() { Release(text_); }
-  OwnedText(const OwnedText&) = delete;
-  OwnedText& operator=(const OwnedText&) = delete;
-  char* get() const { return text_; }
-
- private:
-  char* text_;
-};
-
 // Executes the count statement on `hstmt` and adds column 1 of every row into *sum. False
 // when a call fails; the end of the rows (SQL_NO_DATA_FOUND) is no failure.
 bool ExecuteAndSum(const QueryInput& query, SQLHSTMT hstmt, char* text,

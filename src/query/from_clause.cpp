@@ -17,20 +17,6 @@ namespace {
 constexpr int16_t kJoinSyntaxFamily = 2;    // outer joins in the FROM text
 constexpr int16_t kOuterKeywordFamily = 4;  // " OUTER " before the optional table
 
-// Owns one block of the plug-in allocator.
-template <typename T>
-class OwnedBlock {
- public:
-  explicit OwnedBlock(T* block) : block_(block) {}
-  ~OwnedBlock() { Release(block_); }
-  OwnedBlock(const OwnedBlock&) = delete;
-  OwnedBlock& operator=(const OwnedBlock&) = delete;
-  T* get() const { return block_; }
-
- private:
-  T* block_;
-};
-
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool EqualIgnoringCase(const char* a, const char* b) {

@@ -14,19 +14,6 @@
 namespace tamarind {
 namespace {
 
-// Owns one block of the plug-in allocator.
-class OwnedText {
- public:
-  explicit OwnedText(char* text) : text_(text) {}
-  ~OwnedText() { Release(text_); }
-  OwnedText(const OwnedText&) = delete;
-  OwnedText& operator=(const OwnedText&) = delete;
-  char* get() const { return text_; }
-
- private:
-  char* text_;
-};
-
 // The qualifier, the point and the quoted column of one sort item.
 PhysResult AppendSortColumn(const QueryInput& query, const SortItem& item, ClauseText& text) {
   const DataFile* dataFile = QualifyingDataFile(query, item.tableAlias);

@@ -270,15 +270,6 @@ PhysResult BindLookupParameters(const Connection* connection, SQLHSTMT hstmt,
                    errorText);
 }
 
-// The lookup statement's text in plug-in memory, released at the end of the scope.
-struct OwnedText {
-  char* text = nullptr;
-  OwnedText() = default;
-  OwnedText(const OwnedText&) = delete;
-  OwnedText& operator=(const OwnedText&) = delete;
-  ~OwnedText() { Release(text); }
-};
-
 }  // namespace
 
 void ConvertKeyValue(void* keyValue, int16_t keyValueType, int16_t keySqlType) {
@@ -381,15 +372,15 @@ PhysResult PrepareLookup(Connection* connection, DataFile* dataFile, void* keyVa
   // The statement area is sized to the text, so no saved statement is too long for it.
   ClauseText measure;
   BuildLookupStatement(dataFile->sqlText, state->lookupPrefix, dataFile->identifierQuote, measure);
-  OwnedText statement;
-  statement.text = static_cast<char*>(Allocate(measure.Length() + 1));
-  if (statement.text == nullptr) {
+  // The lookup statement's text, released at the end of the scope.
+  OwnedText statement(static_cast<char*>(Allocate(measure.Length() + 1)));
+  if (statement.get() == nullptr) {
     holder.Drop();
     WriteMessage(errorText, kNoMemoryMessage);
     return kPhysOutOfMemory;
   }
-  statement.text[0] = '\0';
-  ClauseText write(statement.text, measure.Length() + 1);
+  statement.get()[0] = '\0';
+  ClauseText write(statement.get(), measure.Length() + 1);
   uint16_t keyNumber = BuildLookupStatement(dataFile->sqlText, state->lookupPrefix,
                                             dataFile->identifierQuote, write);
   if (write.Overflowed()) {
@@ -406,7 +397,7 @@ PhysResult PrepareLookup(Connection* connection, DataFile* dataFile, void* keyVa
     holder.CloseCursor();
     return result;
   }
-  rc = SQLExecDirect(holder.Handle(), reinterpret_cast<SQLCHAR*>(statement.text), SQL_NTS);
+  rc = SQLExecDirect(holder.Handle(), reinterpret_cast<SQLCHAR*>(statement.get()), SQL_NTS);
   if (!OdbcSucceeded(rc)) {
     // The message is read from the statement before it is dropped.
     result = ReportOdbcResult(rc, connection, holder.Handle(), errorText);

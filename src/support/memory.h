@@ -34,6 +34,21 @@ T* AllocateArray(size_t count) {
   return static_cast<T*>(AllocateZeroed(count * sizeof(T)));
 }
 
+// Owns one block of this allocator for the life of the scope (null is allowed).
+template <typename T>
+class OwnedBlock {
+ public:
+  explicit OwnedBlock(T* block) : block_(block) {}
+  ~OwnedBlock() { Release(block_); }
+  OwnedBlock(const OwnedBlock&) = delete;
+  OwnedBlock& operator=(const OwnedBlock&) = delete;
+  T* get() const { return block_; }
+
+ private:
+  T* block_;
+};
+using OwnedText = OwnedBlock<char>;
+
 // Test hooks of the allocator.
 namespace allocation {
 

@@ -15,6 +15,7 @@
 #include "catalog/data_file.h"
 #include "odbc/connection.h"
 #include "query/clause_text.h"
+#include "query/two_pass.h"
 #include "query/query_input.h"
 #include "tamarind/host_records.h"
 
@@ -86,32 +87,6 @@ class HandMadeTables {
   std::vector<DataFile*> dataFilePointers_;
   std::vector<DataFileInfo*> infoPointers_;
 };
-
-struct TwoPassText {
-  PhysResult result = 0;
-  std::string text;
-  size_t measured = 0;
-};
-
-// Runs `build(ClauseText&)` in the measuring pass, then, when that succeeds, in the writing
-// pass into a heap buffer of exactly the measured length + 1 bytes, and checks that the
-// written text is no longer than measured and was not cut.
-template <typename Build>
-TwoPassText RunTwoPasses(Build build) {
-  TwoPassText out;
-  ClauseText measuring;
-  out.result = build(measuring);
-  out.measured = measuring.Length();
-  if (out.result != 0) return out;
-  std::unique_ptr<char[]> buffer(new char[out.measured + 1]);
-  buffer[0] = '\0';
-  ClauseText writing(buffer.get(), out.measured + 1);
-  out.result = build(writing);
-  EXPECT_LE(writing.Length(), out.measured);
-  EXPECT_FALSE(writing.Overflowed());
-  out.text.assign(buffer.get(), writing.Length());
-  return out;
-}
 
 }  // namespace tamarind::testing
 
