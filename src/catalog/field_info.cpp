@@ -52,7 +52,8 @@ PhysResult ReadColumnsCatalog(DataFile* dataFile, DataFileInfo* info, char* erro
   int32_t runningOffset = 0;
   FieldDescriptor* fields = nullptr;
   uint16_t count = 0;
-  while (OdbcSucceeded(statement.Fetch())) {
+  SQLRETURN fetched;
+  while (OdbcSucceeded(fetched = statement.Fetch())) {
     char name[kNameSize] = "";
     SQLSMALLINT sqlType = 0;
     SQLINTEGER length = size;
@@ -64,6 +65,8 @@ PhysResult ReadColumnsCatalog(DataFile* dataFile, DataFileInfo* info, char* erro
     if (OdbcSucceeded(rc)) rc = statement.GetData(9, SQL_C_SHORT, &scale, 0, &scaleIndicator);
     if (!OdbcSucceeded(rc)) {
       FreeFields(fields, count);
+      // A column of a fetched row without data is a failed read, not the end of the rows.
+      if (rc == SQL_NO_DATA_FOUND) rc = SQL_ERROR;
       return ReportOdbcResult(rc, nullptr, statement.Handle(), errorText);
     }
     if (nameLength < 0) name[0] = '\0';
@@ -84,6 +87,11 @@ PhysResult ReadColumnsCatalog(DataFile* dataFile, DataFileInfo* info, char* erro
     fields = grown;
     FillField(&fields[count], *dataFile, copy, sqlType, &size, scale, &runningOffset);
     ++count;
+  }
+  // Only the end of the rows ends the list: a fetch error would leave it cut short.
+  if (fetched != SQL_NO_DATA_FOUND) {
+    FreeFields(fields, count);
+    return ReportOdbcResult(fetched, nullptr, statement.Handle(), errorText);
   }
   info->fields = fields;
   info->fieldCount = count;

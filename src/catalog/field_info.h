@@ -11,7 +11,8 @@ struct DataFile;
 
 // SQLFetchDataFileInfo. On 0 *out is a new record (the host's until SQLFreeDataFileInfo);
 // otherwise it is null, except that a driver without SQLColumns whose probe has no columns
-// answers 0 with a null record. Consumes the data file's statement.
+// answers 0 with a null record. A failed fetch or column read of the columns catalog is an
+// ODBC failure (9), never a shorter field list. Consumes the data file's statement.
 PhysResult FetchDataFileInfo(DataFile* dataFile, DataFileInfo** out, char* errorText);
 
 // Allocates an empty record for the data file (fieldCount 0, fields null); null when memory

@@ -435,7 +435,10 @@ void LogOff(Connection* connection) {
   if (connection->henv == SQL_NULL_HENV) {
     if (plugin.sharedConnectionRefCount > 0) --plugin.sharedConnectionRefCount;
     if (plugin.sharedConnectionRefCount == 0) plugin.sharedConnectionHandle = SQL_NULL_HDBC;
-  } else {
+  } else if (!OdbcSucceeded(SQLDisconnect(connection->hdbc))) {
+    // A connection still connected cannot be freed, and its environment then cannot be
+    // either: end whatever transaction holds it and disconnect once more.
+    SQLTransact(connection->henv, connection->hdbc, SQL_ROLLBACK);
     SQLDisconnect(connection->hdbc);
   }
   ReleaseConnection(connection);

@@ -22,7 +22,8 @@ PhysResult LogOn(LogOnInfo* info, Connection** out, char* password, int16_t conn
 void LendConnection(SQLHDBC hdbc);
 
 // SQLLogOffSQLServer: disconnects a connection of its own and frees the record; a borrowed
-// connection is neither disconnected nor freed. A null connection is ignored.
+// connection is neither disconnected nor freed. A refused disconnect is retried once after a
+// rollback, since a connected handle cannot be freed. A null connection is ignored.
 void LogOff(Connection* connection);
 
 // Reads the driver's type list (SQLGetTypeInfo) into the connection's type table. Returns 0,
