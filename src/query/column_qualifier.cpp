@@ -5,40 +5,37 @@
 #include "catalog/data_file.h"
 #include "odbc/connection.h"
 #include "odbc/table_names.h"
+#include "plugin/result_codes.h"
 #include "query/query_input.h"
 
 namespace tamarind {
-namespace {
 
-void CopyText(char* output, const char* text) {
-  size_t length = text != nullptr ? strnlen(text, kQualifierSize - 1) : 0;
-  if (length != 0) std::memcpy(output, text, length);  // a null alias copies nothing
-  output[length] = '\0';
-}
-
-}  // namespace
-
-bool ColumnQualifier(Connection* connection, const char* alias, const DataFile& dataFile,
-                     char* output) {
+PhysResult ColumnQualifier(Connection* connection, const char* alias, const DataFile& dataFile,
+                           char* output, bool* aliasUsed) {
   output[0] = '\0';
-  switch (connection->CorrelationNameSupport()) {
-    case 0:
-      // The table name as one quoted name, nothing split off.
-      AppendQualifiedName(output, kQualifierSize, dataFile.tableName, dataFile.identifierQuote,
-                          0, 0, 0, "");
-      return false;
-    case 1: {
-      CopyText(output, alias);
-      size_t length = std::strlen(output);
-      int16_t maximum = connection->MaxTableNameLength();
-      if (maximum > 0 && length == static_cast<size_t>(maximum)) output[--length] = '\0';
-      if (length + 1 < kQualifierSize) std::strcat(output, "1");
-      return true;
+  *aliasUsed = false;
+  int16_t support = connection->CorrelationNameSupport();
+  if (support == 0) {
+    // The table name as one quoted name, nothing split off.
+    size_t length = AppendQualifiedName(output, kQualifierSize, dataFile.tableName,
+                                        dataFile.identifierQuote, 0, 0, 0, "");
+    if (length == kQualifiedNameFailed) return kPhysOutOfMemory;
+    if (length >= kQualifierSize) {
+      output[0] = '\0';
+      return kPhysCannotDo;
     }
-    default:
-      CopyText(output, alias);
-      return true;
+    return kPhysSuccess;
   }
+  *aliasUsed = true;
+  size_t length = alias != nullptr ? std::strlen(alias) : 0;
+  if (length == 0 || length >= kQualifierSize - 1) return kPhysCannotDo;
+  std::memcpy(output, alias, length + 1);
+  if (support == 1) {
+    int16_t maximum = connection->MaxTableNameLength();
+    if (maximum > 0 && length == static_cast<size_t>(maximum)) output[--length] = '\0';
+    std::memcpy(output + length, "1", 2);
+  }
+  return kPhysSuccess;
 }
 
 DataFile* FindDataFileByAlias(const QueryInput& query, const char* alias) {

@@ -17,14 +17,17 @@ struct QueryInput;
 constexpr size_t kQualifierSize = 256;
 
 // Writes the qualifier of a column of `dataFile` whose table the host calls `alias` into
-// `output` (kQualifierSize bytes) and answers whether it is an alias. By the connection's
-// CorrelationNameSupport:
-//   0 (none):      the whole table name in the data file's identifier quote; false;
+// `output` (kQualifierSize bytes); *aliasUsed tells whether it is an alias. By the
+// connection's CorrelationNameSupport:
+//   0 (none):      the whole table name in the data file's identifier quote; not an alias;
 //   1 (different): the alias, its last character dropped when it is MaxTableNameLength long,
-//                  then "1" (Orders gives Orders1); true;
-//   otherwise:     the alias; true.
-bool ColumnQualifier(Connection* connection, const char* alias, const DataFile& dataFile,
-                     char* output);
+//                  then "1" (Orders gives Orders1);
+//   otherwise:     the alias.
+// Results: 0; 2 when the table name cannot be split for lack of memory; 7 when the alias is
+// missing (null or empty where an alias is written) or the qualifier does not fit the area,
+// rather than a qualifier cut inside its quotes.
+PhysResult ColumnQualifier(Connection* connection, const char* alias, const DataFile& dataFile,
+                           char* output, bool* aliasUsed);
 
 // The data file whose info's tableAlias equals `alias` (case-sensitive), the first in table
 // order; null when none does.

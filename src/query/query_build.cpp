@@ -230,7 +230,10 @@ PhysResult PrepareLookups(const QueryCall& call, const char* statement,
     if (state->lookupPrefix == nullptr) return kPhysOutOfMemory;
     SanitizeIdentifier(info->tableAlias);
     char qualifier[kQualifierSize];
-    ColumnQualifier(call.connection, info->tableAlias, *dataFile, qualifier);
+    bool aliasUsed = false;
+    PhysResult qualified =
+        ColumnQualifier(call.connection, info->tableAlias, *dataFile, qualifier, &aliasUsed);
+    if (qualified != kPhysSuccess) return qualified;
     ClauseText prefix(state->lookupPrefix, kLookupPrefixSize);
     prefix.Append(qualifier);
     prefix.Append(".");

@@ -62,15 +62,7 @@ void AppendQuotedName(ClauseText& text, const char* name, const char* quote) {
 
 PhysResult MakeQualifier(Connection* connection, const char* alias, const DataFile& dataFile,
                          char* qualifier, bool* aliasUsed) {
-  *aliasUsed = ColumnQualifier(connection, alias, dataFile, qualifier);
-  // Without correlation names the qualifier is the quoted table name, which is never empty
-  // unless both the name and the quote are; an empty one means that splitting the name ran
-  // out of memory, which ColumnQualifier does not report itself.
-  if (!*aliasUsed && qualifier[0] == '\0' &&
-      (OrEmpty(dataFile.tableName)[0] != '\0' || dataFile.identifierQuote[0] != '\0')) {
-    return kPhysOutOfMemory;
-  }
-  return kPhysSuccess;
+  return ColumnQualifier(connection, alias, dataFile, qualifier, aliasUsed);
 }
 
 PhysResult AppendColumnReference(ClauseText& text, Connection* connection, const char* alias,
@@ -94,7 +86,9 @@ PhysResult AppendTableReference(ClauseText& text, const DataFile& dataFile) {
                           dataFile.ownerNamesSupported, dataFile.qualifierNamesSupported,
                           dataFile.dbmsIsOracle, dataFile.qualifierSeparator);
   if (length == kQualifiedNameFailed) return kPhysOutOfMemory;
-  text.Append(reference, length < sizeof reference ? length : sizeof reference - 1);
+  // A reference that does not fit would be cut inside its quotes: refused instead.
+  if (length >= sizeof reference) return kPhysCannotDo;
+  text.Append(reference, length);
   return kPhysSuccess;
 }
 

@@ -62,13 +62,9 @@ PhysResult MakeColumnReference(const QueryInput& query, const SelectionItem& ite
   DataFile* dataFile = QualifyingDataFile(query, alias);
   if (dataFile == nullptr) return kPhysCannotDo;
   char qualifier[kQualifierSize];
-  bool isAlias = ColumnQualifier(query.connection, alias, *dataFile, qualifier);
-  // The table-name qualifier is composed with an allocation; when that fails it comes back
-  // empty, and a column written as ".name" would not be the item's column.
-  if (!isAlias && qualifier[0] == '\0' && dataFile->tableName != nullptr &&
-      dataFile->tableName[0] != '\0') {
-    return kPhysOutOfMemory;
-  }
+  bool isAlias = false;
+  PhysResult result = ColumnQualifier(query.connection, alias, *dataFile, qualifier, &isAlias);
+  if (result != kPhysSuccess) return result;
   size_t qualifierLength = std::strlen(qualifier);
   // The name as one quoted part, as AppendQualifiedName quotes it with every flag off, but
   // without splitting it first: the split needs memory and cuts a part at 255 characters.

@@ -407,12 +407,24 @@ TEST_F(SelectionConditionsTest, UnknownAliasWithoutCorrelationNamesIsRefused) {
 // a null source, which is undefined (the sanitizer build stops on it). Both passes must run
 // and agree; what a null alias should qualify the column with is not settled here.
 TEST_F(SelectionConditionsTest, NullAliasQualifierCopiesFromNoNullSource) {
+  // An item without an alias cannot be qualified: refused, not written as ".Amount".
   for (int16_t correlationNames : {2, 1}) {
     MakeTables("", correlationNames);
     ClearItems();
     Item(nullptr, "Amount", kHostInteger32, 1, {From(&k100, true)});
-    EXPECT_EQ(Build().result, 0) << "correlation names " << correlationNames;
+    EXPECT_EQ(Build().result, kPhysCannotDo) << "correlation names " << correlationNames;
   }
+}
+
+// Without correlation names a table name too long for the qualifier area is refused: cut,
+// it would lose its closing quote and leave the column name outside the quoting.
+TEST_F(SelectionConditionsTest, TableNameTooLongForTheQualifierIsRefused) {
+  MakeTables("\"", 0);
+  std::string longName(260, 'T');
+  tables_->AddTable(longName, std::string("LONG"), {Column("Amount", SQL_INTEGER)});
+  ClearItems();
+  Item("LONG", "Amount", kHostInteger32, 1, {From(&k100, true)});
+  EXPECT_EQ(Build().result, kPhysCannotDo);
 }
 
 // The writing pass sanitises the item's alias in the host's record; the measuring pass
@@ -547,7 +559,7 @@ TEST_F(SelectionConditionsTest, ParametersFollowTheMarkersAcrossItems) {
 // build answers 2 and, once the parameters are released as the query export does, nothing
 // is left.
 TEST_F(SelectionConditionsTest, AllocationFailures) {
-  std::string longAlias(300, 'L');
+  std::string longAlias(250, 'L');  // a qualifier has room for 254 characters
   std::string longName(300, 'N');
   std::string longText(300, 'T');
   for (int16_t correlationNames : {2, 0}) {
