@@ -127,13 +127,13 @@ class FuzzQuery {
   void DecodeTables(FuzzInput& input, bool fieldFlags) {
     size_t count = 1 + input.Below(4);
     for (size_t t = 0; t < count; ++t) {
-      const TableSpec& spec = FixedTables()[input.Below(FixedTables().size())];
+      const TableSpec& shape = FixedTables()[input.Below(FixedTables().size())];
       Table& table = tables_.emplace_back();
-      table.name = Writable(spec.name);
-      table.alias = Writable(spec.alias);
+      table.name = Writable(shape.name);
+      table.alias = Writable(shape.alias);
       uint16_t recurring = 0;
       uint16_t flat = 0;
-      for (const FieldSpec& fieldSpec : spec.fields) {
+      for (const FieldSpec& fieldSpec : shape.fields) {
         FieldDescriptor field{};
         field.name = Writable(fieldSpec.name);
         field.hostType = fieldSpec.hostType;

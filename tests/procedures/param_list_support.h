@@ -26,10 +26,10 @@ class ScopedParamList {
  public:
   ScopedParamList(std::initializer_list<ParamSpec> specs) {
     InitList(&list_);
-    for (const ParamSpec& spec : specs) {
-      ProcParam* param = NewParam(spec.sqlType, spec.precision, spec.scale, spec.name.c_str());
-      if (spec.value != nullptr) {
-        EXPECT_EQ(ParseValue(param, spec.value, true), 1) << spec.name << " = " << spec.value;
+    for (const ParamSpec& shape : specs) {
+      ProcParam* param = NewParam(shape.sqlType, shape.precision, shape.scale, shape.name.c_str());
+      if (shape.value != nullptr) {
+        EXPECT_EQ(ParseValue(param, shape.value, true), 1) << shape.name << " = " << shape.value;
       }
       EXPECT_EQ(Append(&list_, param), 1);
     }

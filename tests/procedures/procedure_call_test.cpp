@@ -174,7 +174,7 @@ class BindTest : public ::testing::Test {
 
 TEST_F(BindTest, EveryValueFormReachesTheDriverAsAnInputParameter) {
   const struct {
-    ParamSpec spec;
+    ParamSpec shape;
     SQLSMALLINT cType;
     const char* seen;  // as the driver gives it back in text; null: NULL
   } cases[] = {
@@ -201,9 +201,9 @@ TEST_F(BindTest, EveryValueFormReachesTheDriverAsAnInputParameter) {
   std::string select = "SELECT ";
   for (const auto& c : cases) {
     ProcParam* param =
-        NewParam(c.spec.sqlType, c.spec.precision, c.spec.scale, c.spec.name.c_str());
-    if (c.spec.value != nullptr) {
-      ASSERT_EQ(ParseValue(param, c.spec.value, true), 1);
+        NewParam(c.shape.sqlType, c.shape.precision, c.shape.scale, c.shape.name.c_str());
+    if (c.shape.value != nullptr) {
+      ASSERT_EQ(ParseValue(param, c.shape.value, true), 1);
     }
     ASSERT_EQ(Append(list.get(), param), 1);
     select += select.size() > 7 ? ", ?" : "?";
@@ -222,9 +222,9 @@ TEST_F(BindTest, EveryValueFormReachesTheDriverAsAnInputParameter) {
     ASSERT_TRUE(OdbcSucceeded(holder_.GetData(static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR, text,
                                               sizeof text, &indicator)));
     if (cases[i].seen == nullptr) {
-      EXPECT_EQ(indicator, SQL_NULL_DATA) << cases[i].spec.name;
+      EXPECT_EQ(indicator, SQL_NULL_DATA) << cases[i].shape.name;
     } else {
-      EXPECT_STREQ(text, cases[i].seen) << cases[i].spec.name;
+      EXPECT_STREQ(text, cases[i].seen) << cases[i].shape.name;
     }
   }
 
@@ -237,11 +237,11 @@ TEST_F(BindTest, EveryValueFormReachesTheDriverAsAnInputParameter) {
     const auto& c = cases[number];
     // number, inputOutputType, valueType, parameterType, columnSize, decimalDigits, length
     EXPECT_EQ(call.values[0], static_cast<long long>(number + 1));
-    EXPECT_EQ(call.values[1], SQL_PARAM_INPUT) << c.spec.name;
-    EXPECT_EQ(call.values[2], c.cType) << c.spec.name;
-    EXPECT_EQ(call.values[3], c.spec.sqlType) << c.spec.name;
-    EXPECT_EQ(call.values[4], c.spec.precision) << c.spec.name;
-    EXPECT_EQ(call.values[5], c.spec.scale) << c.spec.name;
+    EXPECT_EQ(call.values[1], SQL_PARAM_INPUT) << c.shape.name;
+    EXPECT_EQ(call.values[2], c.cType) << c.shape.name;
+    EXPECT_EQ(call.values[3], c.shape.sqlType) << c.shape.name;
+    EXPECT_EQ(call.values[4], c.shape.precision) << c.shape.name;
+    EXPECT_EQ(call.values[5], c.shape.scale) << c.shape.name;
     ++number;
   }
   EXPECT_EQ(number, std::size(cases));

@@ -40,12 +40,12 @@ class Links {
  public:
   explicit Links(const std::vector<LinkSpec>& specs) : tables_(26) {
     links_.reserve(specs.size());
-    for (const LinkSpec& spec : specs) {
+    for (const LinkSpec& shape : specs) {
       TableLink link{};
-      link.fromTable = &tables_[spec.from - 'A'];
-      link.toTable = &tables_[spec.to - 'A'];
+      link.fromTable = &tables_[shape.from - 'A'];
+      link.toTable = &tables_[shape.to - 'A'];
       link.fieldPairCount = 1;
-      link.joinType = spec.joinType;
+      link.joinType = shape.joinType;
       links_.push_back(link);
     }
     for (TableLink& link : links_) pointers_.push_back(&link);

@@ -87,19 +87,19 @@ class QueryTables {
     table->specs = std::move(fields);
     uint16_t recurring = 0;
     uint16_t flat = 0;
-    for (const FieldSpec& spec : table->specs) {
+    for (const FieldSpec& shape : table->specs) {
       FieldDescriptor field{};
-      field.hostType = spec.hostType;
-      field.hostLength = spec.hostLength;
-      field.sqlType = spec.sqlType;
-      field.columnSize = spec.columnSize;
-      field.inRecurringRecord = spec.recurring ? 1 : 0;
-      field.recurringOffset = spec.recurringOffset;
-      field.inFlatRecord = spec.flat ? 1 : 0;
-      field.flatOffset = spec.flatOffset;
+      field.hostType = shape.hostType;
+      field.hostLength = shape.hostLength;
+      field.sqlType = shape.sqlType;
+      field.columnSize = shape.columnSize;
+      field.inRecurringRecord = shape.recurring ? 1 : 0;
+      field.recurringOffset = shape.recurringOffset;
+      field.inFlatRecord = shape.flat ? 1 : 0;
+      field.flatOffset = shape.flatOffset;
       table->fields.push_back(field);
-      recurring = static_cast<uint16_t>(recurring + (spec.recurring ? 1 : 0));
-      flat = static_cast<uint16_t>(flat + (spec.flat ? 1 : 0));
+      recurring = static_cast<uint16_t>(recurring + (shape.recurring ? 1 : 0));
+      flat = static_cast<uint16_t>(flat + (shape.flat ? 1 : 0));
     }
     for (size_t f = 0; f < table->fields.size(); ++f) {
       table->fields[f].name = const_cast<char*>(table->specs[f].name.c_str());

@@ -52,7 +52,7 @@ class Output {
   int length_ = 0;
 };
 
-struct Spec {
+struct Conversion {
   bool leftAlign = false;
   bool zeroFill = false;
   bool hexPrefix = false;
@@ -71,14 +71,14 @@ int ReadNumber(const char*& format) {
 }
 
 // Writes `body` (count bytes) padded with blanks to the field width.
-void PutField(Output& out, const Spec& spec, const char* body, int count) {
-  int padding = spec.width > count ? spec.width - count : 0;
-  if (!spec.leftAlign) out.Repeat(' ', padding);
+void PutField(Output& out, const Conversion& conversion, const char* body, int count) {
+  int padding = conversion.width > count ? conversion.width - count : 0;
+  if (!conversion.leftAlign) out.Repeat(' ', padding);
   out.Put(body, count);
-  if (spec.leftAlign) out.Repeat(' ', padding);
+  if (conversion.leftAlign) out.Repeat(' ', padding);
 }
 
-void PutInteger(Output& out, const Spec& spec, uint32_t magnitude, bool negative, unsigned base,
+void PutInteger(Output& out, const Conversion& conversion, uint32_t magnitude, bool negative, unsigned base,
                 bool upper) {
   const char* digitSet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
   char digits[16];
@@ -88,19 +88,19 @@ void PutInteger(Output& out, const Spec& spec, uint32_t magnitude, bool negative
     magnitude /= base;
   } while (magnitude != 0);
 
-  const char* prefix = negative ? "-" : (spec.hexPrefix && base == 16 ? (upper ? "0X" : "0x") : "");
+  const char* prefix = negative ? "-" : (conversion.hexPrefix && base == 16 ? (upper ? "0X" : "0x") : "");
   int prefixLength = static_cast<int>(std::strlen(prefix));
-  int zeros = spec.precision > digitCount ? spec.precision - digitCount : 0;
-  if (spec.zeroFill && !spec.leftAlign && spec.width > prefixLength + zeros + digitCount) {
-    zeros = spec.width - prefixLength - digitCount;
+  int zeros = conversion.precision > digitCount ? conversion.precision - digitCount : 0;
+  if (conversion.zeroFill && !conversion.leftAlign && conversion.width > prefixLength + zeros + digitCount) {
+    zeros = conversion.width - prefixLength - digitCount;
   }
   int count = prefixLength + zeros + digitCount;
-  int padding = spec.width > count ? spec.width - count : 0;
-  if (!spec.leftAlign) out.Repeat(' ', padding);
+  int padding = conversion.width > count ? conversion.width - count : 0;
+  if (!conversion.leftAlign) out.Repeat(' ', padding);
   out.Put(prefix, prefixLength);
   out.Repeat('0', zeros);
   for (int i = digitCount - 1; i >= 0; --i) out.Put(digits[i]);
-  if (spec.leftAlign) out.Repeat(' ', padding);
+  if (conversion.leftAlign) out.Repeat(' ', padding);
 }
 
 }  // namespace
@@ -119,24 +119,24 @@ int wvsprintfA(LPSTR buffer, LPCSTR format, va_list arguments) {
       out.Put(*format++);
       continue;
     }
-    Spec spec;
+    Conversion conversion;
     for (;; ++format) {
       if (*format == '-') {
-        spec.leftAlign = true;
+        conversion.leftAlign = true;
       } else if (*format == '0') {
-        spec.zeroFill = true;
+        conversion.zeroFill = true;
       } else if (*format == '#') {
-        spec.hexPrefix = true;
+        conversion.hexPrefix = true;
       } else {
         break;
       }
     }
-    spec.width = ReadNumber(format);
+    conversion.width = ReadNumber(format);
     if (*format == '.') {
       ++format;
-      spec.precision = ReadNumber(format);
+      conversion.precision = ReadNumber(format);
     }
-    if (*format == 'l' || *format == 'h') spec.size = *format++;
+    if (*format == 'l' || *format == 'h') conversion.size = *format++;
 
     char type = *format;
     if (type == '\0') break;  // a conversion cut off by the end of the format
@@ -145,32 +145,32 @@ int wvsprintfA(LPSTR buffer, LPCSTR format, va_list arguments) {
       case 'c': {
         // A NUL character is written like any other, as Windows does.
         char c = static_cast<char>(va_arg(arguments, int));
-        PutField(out, spec, &c, 1);
+        PutField(out, conversion, &c, 1);
         break;
       }
       case 's': {
         const char* text = va_arg(arguments, const char*);
         if (text == nullptr) text = "(null)";
-        size_t limit = spec.precision >= 0 ? static_cast<size_t>(spec.precision) : kMaxField;
+        size_t limit = conversion.precision >= 0 ? static_cast<size_t>(conversion.precision) : kMaxField;
         int count = static_cast<int>(strnlen(text, limit));
-        PutField(out, spec, text, count);
+        PutField(out, conversion, text, count);
         break;
       }
       case 'd':
       case 'i': {
         int32_t value = va_arg(arguments, int32_t);
-        if (spec.size == 'h') value = static_cast<int16_t>(value);
+        if (conversion.size == 'h') value = static_cast<int16_t>(value);
         uint32_t magnitude =
             value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-        PutInteger(out, spec, magnitude, value < 0, 10, false);
+        PutInteger(out, conversion, magnitude, value < 0, 10, false);
         break;
       }
       case 'u':
       case 'x':
       case 'X': {
         uint32_t value = va_arg(arguments, uint32_t);
-        if (spec.size == 'h') value = static_cast<uint16_t>(value);
-        PutInteger(out, spec, value, false, type == 'u' ? 10 : 16, type == 'X');
+        if (conversion.size == 'h') value = static_cast<uint16_t>(value);
+        PutInteger(out, conversion, value, false, type == 'u' ? 10 : 16, type == 'X');
         break;
       }
       default:
