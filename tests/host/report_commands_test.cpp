@@ -10,6 +10,7 @@
 
 #include "host/host_runner.h"
 #include "support/odbc_environment.h"
+#include "support/raw_connection.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -213,6 +214,46 @@ const SelectionCase kSelectionCases[] = {
                                    "high": "2023/03/01 23:59:59.00"}]}])",
      "3\n"},
 };
+
+// The whole sample report, every row, against the same question asked of the database
+// directly: the same orders in the same order, with their freight and employee.
+TEST_F(ReportCommands, EveryRowOfTheSampleReportMatchesTheDatabase) {
+  HostOutput output = RunHost("run --csv --yes " + Quoted(kSampleReport));
+  ASSERT_EQ(output.status, 0) << output.err;
+  // Each CSV row, split on the commas outside double quotes.
+  std::vector<std::vector<std::string>> rows;
+  for (size_t at = output.out.find('\n') + 1; at < output.out.size();) {
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (; at < output.out.size() && (quoted || output.out[at] != '\n'); ++at) {
+      char c = output.out[at];
+      if (c == '"') {
+        quoted = !quoted;
+      } else if (c == ',' && !quoted) {
+        cells.emplace_back();
+      } else {
+        cells.back() += c;
+      }
+    }
+    ++at;
+    rows.push_back(cells);
+  }
+  tamarind::testing::RawConnection db(std::string("DSN=") + kSampleDsn);
+  ASSERT_TRUE(db.connected()) << db.error();
+  std::vector<tamarind::testing::TextRow> expected = db.Query(
+      "SELECT o.OrderId, o.Freight, e.LastName FROM Customers c LEFT OUTER JOIN Orders o ON "
+      "c.CustomerId = o.CustomerId, Employees e WHERE o.EmployeeId = e.EmployeeId AND "
+      "o.OrderDate >= '2022-01-01' AND o.OrderDate <= '2022-12-31' AND o.Freight > 100 "
+      "ORDER BY o.OrderDate DESC, c.CompanyName ASC");
+  ASSERT_GT(expected.size(), 10u);
+  ASSERT_EQ(rows.size(), expected.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), 10u) << "row " << i;
+    EXPECT_EQ(rows[i][3], expected[i][0].value_or("")) << "row " << i;
+    EXPECT_DOUBLE_EQ(std::stod(rows[i][5]), std::stod(expected[i][1].value_or("0"))) << "row " << i;
+    EXPECT_EQ(rows[i][6], expected[i][2].value_or("")) << "row " << i;
+  }
+}
 
 TEST_F(ReportCommands, SelectionSortAndEditsSelectTheRows) {
   for (const SelectionCase& c : kSelectionCases) {
