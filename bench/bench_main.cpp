@@ -1,15 +1,18 @@
-// tamarind-bench PART DATA_DIRECTORY, or tamarind-bench report RESULTS_FILE.
-//   data          makes the databases and the ODBC configuration in the directory
+// tamarind-bench PART DATA_DIRECTORY, tamarind-bench data DATA_DIRECTORY DATABASE..., or
+// tamarind-bench report RESULTS_FILE.
+//   data          writes the ODBC configuration and makes the databases named (read,
+//                 read-small, memo, query, catalog) in the directory
 //   read          the read path (wall time, allocations)
 //   instructions  the read path's two loops in callgrind dumps (run under callgrind)
 //   memo          memo rows and peak memory
 //   query         query building
 //   catalog       table name list and field information
-// Each measuring part prints "key value" lines on standard output and its progress on
-// standard error; bench/run collects the lines and has "report" print the table.
+// Each measuring part prints "key value" lines on standard output and its progress on standard
+// error; bench/run collects the lines and has "report" print the table.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "parts.h"
@@ -18,7 +21,9 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: tamarind-bench data|read|instructions|memo|query|catalog DATA_DIRECTORY\n"
+               "usage: tamarind-bench "
+               "read|instructions|memo|query|catalog DATA_DIRECTORY\n"
+               "       tamarind-bench data DATA_DIRECTORY DATABASE...\n"
                "       tamarind-bench report RESULTS_FILE\n");
   return 2;
 }
@@ -27,16 +32,17 @@ int Usage() {
 
 int main(int argc, char** argv) {
   using namespace tamarind::bench;
-  if (argc != 3) return Usage();
+  if (argc < 3) return Usage();
   const std::string part = argv[1];
   const std::string argument = argv[2];
+  if (part != "data" && argc != 3) return Usage();
   try {
     if (part == "report") {
       PrintReport(argument);
       return 0;
     }
     if (part == "data") {
-      MakeData(argument);
+      MakeData(argument, std::vector<std::string>(argv + 3, argv + argc));
       return 0;
     }
     UseData(argument);

@@ -5,6 +5,7 @@
 #include <sqlext.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -76,26 +77,29 @@ class Sqlite {
 };
 
 std::string Rows(int32_t count) {
-  return "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
+  return "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE "
+         "x < " +
          std::to_string(count) + ") ";
 }
 
 // Ten columns: integers, doubles, two NUMERICs (SQLite reports them as SQL_DOUBLE; the read
-// benchmark presents one as SQL_NUMERIC, as a server driver does), a DATE, a TIMESTAMP and
-// two short VARCHARs.
+// benchmark presents one as SQL_NUMERIC, as a server driver does), a DATE, a TIMESTAMP and two
+// short VARCHARs.
 std::string ReadTableSql(int32_t rows) {
-  return "CREATE TABLE readings (id INTEGER, quantity INTEGER, price DOUBLE, weight DOUBLE,"
+  return "CREATE TABLE readings (id INTEGER, quantity INTEGER, price DOUBLE, "
+         "weight DOUBLE,"
          " amount NUMERIC(12,2), rate NUMERIC(10,4), day DATE, stamp TIMESTAMP,"
          " code VARCHAR(12), label VARCHAR(40));" +
          Rows(rows) +
-         "INSERT INTO readings SELECT x, x % 977, x * 0.25, x / 7.0, round(x * 1.37, 2),"
+         "INSERT INTO readings SELECT x, x % 977, x * 0.25, x / 7.0, round(x * "
+         "1.37, 2),"
          " round(x / 3.0, 4), date('2000-01-01', '+' || (x % 9000) || ' days'),"
          " datetime('2000-01-01 08:00:00', '+' || x || ' minutes'), 'C' || x,"
          " 'reading number ' || x FROM n;";
 }
 
-// Three texts of kMemoTextBytes hexadecimal digits and a picture of kMemoPictureBytes
-// bytes that opens with the bitmap signature.
+// Three texts of kMemoTextBytes hexadecimal digits and a picture of kMemoPictureBytes bytes that
+// opens with the bitmap signature.
 std::string MemoTableSql() {
   return "CREATE TABLE memos (id INTEGER, note1 TEXT, note2 TEXT, note3 TEXT,"
          " picture LONGVARBINARY);" +
@@ -112,10 +116,12 @@ std::string QueryTablesSql() {
   for (int i = 1; i <= kQueryTables; ++i) {
     std::string name = "q" + std::to_string(i);
     sql += "CREATE TABLE " + name +
-           " (id INTEGER PRIMARY KEY, parent INTEGER, name VARCHAR(20), amount DOUBLE,"
+           " (id INTEGER PRIMARY KEY, parent INTEGER, name VARCHAR(20), amount "
+           "DOUBLE,"
            " day DATE);" +
            Rows(20) + "INSERT INTO " + name +
-           " SELECT x, x, 'name ' || x, x * 1.5, date('2020-01-01', '+' || x || ' days')"
+           " SELECT x, x, 'name ' || x, x * 1.5, date('2020-01-01', '+' || x "
+           "|| ' days')"
            " FROM n;";
   }
   return sql + "COMMIT;";
@@ -133,9 +139,9 @@ std::string CatalogSql() {
 
 // The wide table for field information: the column types in turn.
 std::string WideTableSql() {
-  static const char* const kTypes[] = {"INTEGER", "VARCHAR(20)", "DOUBLE", "DATE", "TIMESTAMP",
-                                       "NUMERIC(10,2)", "SMALLINT", "TEXT", "VARCHAR(80)",
-                                       "LONGVARBINARY"};
+  static const char* const kTypes[] = {"INTEGER",     "VARCHAR(20)",   "DOUBLE",   "DATE",
+                                       "TIMESTAMP",   "NUMERIC(10,2)", "SMALLINT", "TEXT",
+                                       "VARCHAR(80)", "LONGVARBINARY"};
   std::string sql = "CREATE TABLE wide (";
   for (int c = 1; c <= kWideColumns; ++c) {
     sql += (c > 1 ? ", c" : "c") + std::to_string(c) + " " + kTypes[(c - 1) % 10];
@@ -143,10 +149,15 @@ std::string WideTableSql() {
   return sql + ");";
 }
 
+// Replaces `path` in one step: data parts that run side by side write the same files.
 void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-  if (!out.flush()) Fail("cannot write " + path);
+  std::string temporary = path + "." + std::to_string(getpid());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out.flush()) Fail("cannot write " + temporary);
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) Fail("cannot replace " + path);
 }
 
 }  // namespace
@@ -169,29 +180,31 @@ void Note(const std::string& text) {
   std::fflush(stderr);
 }
 
-void MakeData(const std::string& directory) {
+void MakeData(const std::string& directory, const std::vector<std::string>& names) {
   struct stat info;
-  if (stat(kSqliteDriverPath, &info) != 0) Fail(std::string("no SQLite driver at ") + kSqliteDriverPath);
-  Sqlite sqlite;
+  if (stat(kSqliteDriverPath, &info) != 0) {
+    Fail(std::string("no SQLite driver at ") + kSqliteDriverPath);
+  }
   struct Database {
+    const char* name;
     const char* dataSource;
-    const char* file;
-    std::string sql;
+    std::string (*sql)();
+    const char* options;
   };
-  const Database databases[] = {
-      {kReadDsn, "read.db", ReadTableSql(kReadRows)},
-      {kReadSmallDsn, "read-small.db", ReadTableSql(kReadInstructionRows)},
-      {kMemoDsn, "memo.db", MemoTableSql()},
-      {kQueryDsn, "query.db", QueryTablesSql() + WideTableSql()},
-      {kCatalogDsn, "catalog.db", CatalogSql()},
+  // The memo data source reads row by row (StepAPI): by default the SQLite driver holds the whole
+  // result set of a query in memory from its execution on, which would be 720 MB here and would
+  // hide the plug-in's own memory in the peak figure.
+  static const Database kDatabases[] = {
+      {"read", kReadDsn, [] { return ReadTableSql(kReadRows); }, ""},
+      {"read-small", kReadSmallDsn, [] { return ReadTableSql(kReadInstructionRows); }, ""},
+      {"memo", kMemoDsn, MemoTableSql, "StepAPI=1\n"},
+      {"query", kQueryDsn, [] { return QueryTablesSql() + WideTableSql(); }, ""},
+      {"catalog", kCatalogDsn, CatalogSql, ""},
   };
   std::string odbcIni;
-  for (const Database& database : databases) {
-    Note(std::string("making ") + database.file);
-    std::string path = directory + "/" + database.file;
-    sqlite.Run(path, database.sql);
-    odbcIni += std::string("[") + database.dataSource + "]\nDriver=SQLite3\nDatabase=" + path +
-               "\n\n";
+  for (const Database& database : kDatabases) {
+    odbcIni += std::string("[") + database.dataSource + "]\nDriver=SQLite3\nDatabase=" + directory +
+               "/" + database.name + ".db\n" + database.options + "\n";
   }
   WriteFile(directory + "/odbcinst.ini", std::string("[ODBC]\nTrace=No\nPooling=No\n\n"
                                                      "[SQLite3]\nDriver=") +
@@ -202,6 +215,17 @@ void MakeData(const std::string& directory) {
       Fail("cannot make " + directory + sub);
     }
   }
+
+  Sqlite sqlite;
+  for (const std::string& name : names) {
+    const Database* database = nullptr;
+    for (const Database& candidate : kDatabases) {
+      if (name == candidate.name) database = &candidate;
+    }
+    if (database == nullptr) Fail("no database " + name);
+    Note("making " + name + ".db");
+    sqlite.Run(directory + "/" + name + ".db", database->sql());
+  }
 }
 
 void UseData(const std::string& directory) {
@@ -210,8 +234,8 @@ void UseData(const std::string& directory) {
   setenv("ODBCINI", (directory + "/odbc.ini").c_str(), 1);
   setenv("TMPDIR", (directory + "/spool").c_str(), 1);
   setenv("TAMARIND_WINDIR", (directory + "/windir").c_str(), 1);
-  // The SQLite driver loads the installer library for each connection and unloads it again;
-  // kept loaded, its parsed configuration is reused instead of read anew.
+  // The SQLite driver loads the installer library for each connection and unloads it again; kept
+  // loaded, its parsed configuration is reused instead of read anew.
   dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
 
   static const int anchor = 0;
@@ -279,10 +303,23 @@ void ExecuteQuery(Connection* connection, const std::vector<Table*>& tables,
   }
   HostOptionsHolder hostRecord = {};
   char errorText[256] = "";
-  QueryCall call = {connection, &hostRecord, dataFiles.data(), infos.data(), nullptr, nullptr,
-                    nullptr, static_cast<uint16_t>(tables.size()), nullptr, 0,
-                    links.empty() ? nullptr : links.data(), static_cast<uint16_t>(links.size()),
-                    1, 0, nullptr, nullptr, errorText};
+  QueryCall call = {connection,
+                    &hostRecord,
+                    dataFiles.data(),
+                    infos.data(),
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    static_cast<uint16_t>(tables.size()),
+                    nullptr,
+                    0,
+                    links.empty() ? nullptr : links.data(),
+                    static_cast<uint16_t>(links.size()),
+                    1,
+                    0,
+                    nullptr,
+                    nullptr,
+                    errorText};
   PhysResult result = BuildAndExecuteQuery(call);
   if (result != 0) Fail("the query failed (" + std::to_string(result) + "): " + errorText);
 }

@@ -1,12 +1,13 @@
-// What the benchmark parts share: the data directory with its SQLite databases and private
-// ODBC configuration, the plug-in's process state, a log-on, tables opened as the host opens
-// them, a monotonic clock, and the key-value lines every part prints for the report.
+// What the benchmark parts share: the data directory with its SQLite databases and private ODBC
+// configuration, the plug-in's process state, a log-on, tables opened as the host opens them, a
+// monotonic clock, and the key-value lines every part prints for the report.
 //
 // Data directory layout (made by the "data" part, read by the others):
 //   odbcinst.ini, odbc.ini  the i386 SQLite driver and one data source per database
 //   read.db                 kReadRows rows of the read table (kReadDsn)
 //   read-small.db           kReadInstructionRows rows of the same table (kReadSmallDsn)
-//   memo.db                 kMemoRows rows with three text memos and a picture (kMemoDsn)
+//   memo.db                 kMemoRows rows with three text memos and a picture (kMemoDsn, read
+//                           row by row: StepAPI=1)
 //   query.db                kQueryTables tables for query building and the kWideColumns-column
 //                           table "wide" for field information (kQueryDsn)
 //   catalog.db              kCatalogTables tables for the table name list (kCatalogDsn)
@@ -54,15 +55,16 @@ void Emit(const std::string& key, double value);
 // Progress for the person waiting, on standard error.
 void Note(const std::string& text);
 
-// Writes the databases and the ODBC configuration into `directory` (which exists).
-void MakeData(const std::string& directory);
+// Writes the ODBC configuration into `directory` (which exists) and makes the databases named
+// (read, read-small, memo, query, catalog) there.
+void MakeData(const std::string& directory, const std::vector<std::string>& names);
 
-// Points the driver manager, the spool files and the profile lookups at the data directory
-// and sets the plug-in's process state as after an init without a language module.
+// Points the driver manager, the spool files and the profile lookups at the data directory and sets
+// the plug-in's process state as after an init without a language module.
 void UseData(const std::string& directory);
 
-// The rounds a part measures: its best is the figure, so a round disturbed by the machine
-// does not count.
+// The rounds a part measures: its best is the figure, so a round disturbed by the machine does not
+// count.
 inline constexpr int kRounds = 3;
 
 // A log-on through the plug-in's own code; logged off at the end of the scope.
@@ -101,8 +103,8 @@ class Table {
   size_t recurringSize_ = 0;
 };
 
-// Builds and executes (executeNow 1, textOnly 0) the query over `tables` with `links`; fails
-// the benchmark on any result but 0.
+// Builds and executes (executeNow 1, textOnly 0) the query over `tables` with `links`; fails the
+// benchmark on any result but 0.
 void ExecuteQuery(Connection* connection, const std::vector<Table*>& tables,
                   std::vector<TableLink*> links = {});
 

@@ -1,7 +1,7 @@
-// Catalog: the table name list of kCatalogTables tables (FetchTableNameList) against a raw
-// loop that makes the same SQLTables call and reads the same four columns into the same
-// areas; and the field information of the kWideColumns-column table (FetchDataFileInfo)
-// against a raw loop of the same SQLColumns call and reads.
+// Catalog: the table name list of kCatalogTables tables (FetchTableNameList) against a raw loop
+// that makes the same SQLTables call and reads the same four columns into the same areas; and the
+// field information of the kWideColumns-column table (FetchDataFileInfo) against a raw loop of the
+// same SQLColumns call and reads.
 #include <sqlext.h>
 
 #include <algorithm>

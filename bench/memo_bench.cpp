@@ -1,7 +1,7 @@
-// Memo rows: rows of three text memos and one picture read through the plug-in, which spools
-// each value chunk by chunk, and every value fetched back by its MemoRef (and released), as
-// the host does when it prints them; against a raw loop that reads the same chunks with the
-// same calls and writes each to a file.
+// Memo rows: rows of three text memos and one picture read through the plug-in, which spools each
+// value chunk by chunk, and every value fetched back by its MemoRef (and released), as the host
+// does when it prints them; against a raw loop that reads the same chunks with the same calls and
+// writes each to a file.
 #include <fcntl.h>
 #include <sqlext.h>
 #include <sys/resource.h>
@@ -24,6 +24,8 @@ namespace {
 
 // The plug-in's chunk: a 1025-byte area declared as 1024 bytes (value_conversion.cpp).
 constexpr SQLLEN kChunkSize = 1024;
+// A pass moves 720 MB through the driver and takes seconds, so two rounds are measured.
+constexpr int kMemoRounds = 2;
 
 struct MemoColumn {
   const char* name;
@@ -59,8 +61,8 @@ class MemoSetup {
     }
   }
 
-  // Reads every row; with `fetchBack` each memo value is fetched and released after its row.
-  // *bytes receives the bytes spooled, *allocations the allocator calls.
+  // Reads every row; with `fetchBack` each memo value is fetched and released after its row. *bytes
+  // receives the bytes spooled, *allocations the allocator calls.
   int64_t PluginPass(bool fetchBack, double* seconds, int64_t* bytes, uint64_t* allocations) {
     ExecuteQuery(session_.connection(), {&table_});
     DataFile* dataFile = table_.dataFile();
@@ -94,8 +96,8 @@ class MemoSetup {
     return rows;
   }
 
-  // The same SQLFetch and SQLGetData calls (the id, then each memo in chunks until the driver
-  // says the value is complete), every chunk written to a file as it comes.
+  // The same SQLFetch and SQLGetData calls (the id, then each memo in chunks until the driver says
+  // the value is complete), every chunk written to a file as it comes.
   int64_t RawPass(const std::string& file, double* seconds, int64_t* bytes) {
     ExecuteQuery(session_.connection(), {&table_});
     SQLHSTMT hstmt = table_.dataFile()->statement.Handle();
@@ -119,7 +121,8 @@ class MemoSetup {
           size_t length = rc == SQL_SUCCESS_WITH_INFO
                               ? static_cast<size_t>(binary ? kChunkSize : kChunkSize - 1)
                               : static_cast<size_t>(std::max<SQLLEN>(indicator, 0));
-          if (write(fd, chunk, length) != static_cast<ssize_t>(length)) Fail("cannot write " + file);
+          if (write(fd, chunk, length) != static_cast<ssize_t>(length))
+            Fail("cannot write " + file);
           written += static_cast<int64_t>(length);
           if (rc == SQL_SUCCESS) break;
         }
@@ -146,7 +149,8 @@ class MemoSetup {
 
 void RunMemoBenchmark() {
   const char* spoolDirectory = getenv("TMPDIR");
-  std::string rawFile = std::string(spoolDirectory != nullptr ? spoolDirectory : "/tmp") + "/raw.out";
+  std::string rawFile =
+      std::string(spoolDirectory != nullptr ? spoolDirectory : "/tmp") + "/raw.out";
   MemoSetup setup;
   Emit("memo.rss_before_kb", static_cast<double>(PeakResidentKilobytes()));
   const int64_t expectedBytes =
@@ -155,7 +159,7 @@ void RunMemoBenchmark() {
   double spoolBest = 1e30;
   double rawBest = 1e30;
   uint64_t allocations = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kMemoRounds; ++round) {
     for (int side = 0; side < 3; ++side) {
       double seconds = 0;
       int64_t bytes = 0;

@@ -1,8 +1,11 @@
-// Query building: the query export in text-only mode (clause texts for the host) and in
-// execute mode (statement built and executed) over growing numbers of selection items and
-// linked tables. Execute mode includes the driver's preparation and execution of the
-// statement; that share is measured apart, by executing the same statement text with the
-// same parameters directly, so that the plug-in's own growth can be seen.
+// Query building: the query export over growing numbers of selection items and linked tables, in
+// text-only mode (clause texts for the host), in lookup mode (the statement that execute mode runs,
+// built and assembled by the same builders, then kept instead of run), and in execute mode (built
+// and executed). Execute mode includes the driver's preparation and execution; that share is
+// measured apart, by executing the same statement text with the same parameters directly, so that
+// the plug-in's own growth can be seen. SQLite refuses a WHERE clause whose expression tree is
+// deeper than 1,000 (1,000 items joined by AND are), so execute mode is not measured where the
+// driver refuses the statement.
 #include <sqlext.h>
 
 #include <algorithm>
@@ -48,9 +51,9 @@ double SecondsPerCall(Call&& call) {
   return best;
 }
 
-// The selection of one case: items over the first two tables in turn, of four kinds in
-// turn: an integer range, a text equal to one value, a date equal to one day (a bound
-// parameter) and a number range.
+// The selection of one case: items over the first two tables in turn, of four kinds in turn: an
+// integer range, a text equal to one value, a date equal to one day (a bound parameter) and a
+// number range.
 class Selection {
  public:
   Selection(int count, const std::vector<Table*>& tables) {
@@ -112,8 +115,8 @@ class Selection {
   std::vector<SelectionItem*> pointers_;
 };
 
-// The tables q1 .. q16 opened once, each with its id and name in the recurring record and
-// its index information (lookup mode needs a chosen index).
+// The tables q1 .. q16 opened once, each with its id and name in the recurring record and its index
+// information (lookup mode needs a chosen index).
 class QueryTables {
  public:
   explicit QueryTables(Connection* connection) {
@@ -162,8 +165,7 @@ class QueryTables {
   std::vector<TableLink> links_;
 };
 
-// One query export call over the first `tableCount` tables, linked in a chain, with
-// `selection`.
+// One query export call over the first `tableCount` tables, linked in a chain, with `selection`.
 class QueryCase {
  public:
   QueryCase(Connection* connection, QueryTables& tables, int tableCount, Selection* selection)
@@ -178,12 +180,23 @@ class QueryCase {
 
   PhysResult Call(int16_t executeNow, int16_t textOnly) {
     std::memset(&parts_, 0, sizeof parts_);
-    QueryCall call = {connection_, &hostRecord_, dataFiles_.data(), infos_.data(), nullptr,
-                      nullptr, indexes_, static_cast<uint16_t>(dataFiles_.size()),
+    QueryCall call = {connection_,
+                      &hostRecord_,
+                      dataFiles_.data(),
+                      infos_.data(),
+                      nullptr,
+                      nullptr,
+                      indexes_,
+                      static_cast<uint16_t>(dataFiles_.size()),
                       selection_ != nullptr ? selection_->items() : nullptr,
                       selection_ != nullptr ? selection_->count() : uint16_t{0},
-                      links_.empty() ? nullptr : links_.data(), static_cast<uint16_t>(links_.size()),
-                      executeNow, textOnly, &edits_, &parts_, errorText_};
+                      links_.empty() ? nullptr : links_.data(),
+                      static_cast<uint16_t>(links_.size()),
+                      executeNow,
+                      textOnly,
+                      &edits_,
+                      &parts_,
+                      errorText_};
     return BuildAndExecuteQuery(call);
   }
   void TextOnly() {
@@ -191,9 +204,16 @@ class QueryCase {
     FreeQueryTextParts(&parts_);
   }
   void ExecuteMode() { Check(Call(1, 0)); }
+  void LookupMode() { Check(Call(0, 0)); }
+  // True when the driver takes the statement; otherwise *message receives its refusal.
+  bool DriverTakesStatement(std::string* message) {
+    if (Call(1, 0) == 0) return true;
+    *message = errorText_;
+    return false;
+  }
 
-  // The statement text execute mode runs and its bound parameters, as lookup mode keeps
-  // them (the same builders, the same text).
+  // The statement text execute mode runs and its bound parameters, as lookup mode keeps them (the
+  // same builders, the same text).
   void CaptureStatement() {
     Check(Call(0, 0));
     statement_ = dataFiles_[0]->sqlText;
@@ -211,8 +231,8 @@ class QueryCase {
     }
   }
 
-  // The driver's share of execute mode: the captured statement allocated, prepared (or
-  // executed directly without parameters), its parameters bound and executed, then dropped.
+  // The driver's share of execute mode: the captured statement allocated, prepared (or executed
+  // directly without parameters), its parameters bound and executed, then dropped.
   void DriverOnly() {
     SQLHSTMT hstmt = SQL_NULL_HSTMT;
     SQLAllocStmt(connection_hdbc(), &hstmt);
@@ -225,8 +245,8 @@ class QueryCase {
       for (size_t i = 0; SQL_SUCCEEDED(rc) && i < parameters_.size(); ++i) {
         const BoundParameter& parameter = parameters_[i];
         rc = SQLBindParameter(hstmt, parameter.number, SQL_PARAM_INPUT, parameter.cType,
-                              parameter.sqlType, parameter.precision, parameter.scale,
-                              &values_[i], 0, nullptr);
+                              parameter.sqlType, parameter.precision, parameter.scale, &values_[i],
+                              0, nullptr);
       }
       if (SQL_SUCCEEDED(rc)) rc = SQLExecute(hstmt);
     }
@@ -236,7 +256,8 @@ class QueryCase {
 
  private:
   void Check(PhysResult result) {
-    if (result != 0) Fail("the query export failed (" + std::to_string(result) + "): " + errorText_);
+    if (result != 0)
+      Fail("the query export failed (" + std::to_string(result) + "): " + errorText_);
   }
   SQLHDBC connection_hdbc() const { return dataFiles_[0]->hdbc; }
 
@@ -257,14 +278,24 @@ class QueryCase {
 
 void MeasureCase(QueryCase& queryCase, const std::string& key) {
   double textOnly = SecondsPerCall([&] { queryCase.TextOnly(); });
+  double lookup = SecondsPerCall([&] { queryCase.LookupMode(); });
+  Emit(key + ".text_seconds", textOnly);
+  Emit(key + ".statement_seconds", lookup);
+  std::string refusal;
+  if (!queryCase.DriverTakesStatement(&refusal)) {
+    Emit(key + ".execute_refused", 1);
+    Note(key + ": text-only " + std::to_string(textOnly * 1e6) + " us, statement " +
+         std::to_string(lookup * 1e6) + " us; the driver refuses it: " + refusal);
+    return;
+  }
   double execute = SecondsPerCall([&] { queryCase.ExecuteMode(); });
   queryCase.CaptureStatement();
   double driver = SecondsPerCall([&] { queryCase.DriverOnly(); });
-  Emit(key + ".text_seconds", textOnly);
   Emit(key + ".execute_seconds", execute);
   Emit(key + ".driver_seconds", driver);
-  Note(key + ": text-only " + std::to_string(textOnly * 1e6) + " us, execute " +
-       std::to_string(execute * 1e6) + " us, driver " + std::to_string(driver * 1e6) + " us");
+  Note(key + ": text-only " + std::to_string(textOnly * 1e6) + " us, statement " +
+       std::to_string(lookup * 1e6) + " us, execute " + std::to_string(execute * 1e6) +
+       " us, driver " + std::to_string(driver * 1e6) + " us");
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
 // The read path: rows delivered through ReadNextRecurringRecord (the code the export
-// SQLReadNextRecurringRecord runs) against a raw loop that makes the same SQLFetch and
-// SQLGetData calls, with the same C types, declared sizes and receive areas, on the same
-// executed statement, and converts nothing.
-#include "parts.h"
-
+// SQLReadNextRecurringRecord runs) against a raw loop that makes the same SQLFetch and SQLGetData
+// calls, with the same C types, declared sizes and receive areas, on the same executed statement,
+// and converts nothing.
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "catalog/data_file.h"
+#include "parts.h"
 #include "query/query_state.h"
 #include "reading/record_reading.h"
 #include "support/memory.h"
@@ -19,6 +20,7 @@
 #include <valgrind/callgrind.h>
 #else
 #define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
 #define CALLGRIND_ZERO_STATS
 #define CALLGRIND_DUMP_STATS_AT(name)
 #define RUNNING_ON_VALGRIND 0
@@ -27,9 +29,9 @@
 namespace tamarind::bench {
 namespace {
 
-// The read table's columns in SELECT order, the binding each must get, and the read the
-// plug-in makes for it (the recurring forms of value_conversion.cpp). The raw loop makes
-// these reads; a binding that differs fails the benchmark, so the two cannot drift apart.
+// The read table's columns in SELECT order, the binding each must get, and the read the plug-in
+// makes for it (the recurring forms of value_conversion.cpp). The raw loop makes these reads; a
+// binding that differs fails the benchmark, so the two cannot drift apart.
 struct ColumnRead {
   const char* name;
   uint16_t hostType;
@@ -43,9 +45,8 @@ constexpr ColumnRead kColumns[] = {
     {"quantity", kHostInteger32, SQL_INTEGER, SQL_C_DEFAULT, 4, false},
     {"price", kHostNumber, SQL_DOUBLE, SQL_C_DEFAULT, 8, false},
     {"weight", kHostNumber, SQL_DOUBLE, SQL_C_DEFAULT, 8, false},
-    // Presented as SQL_NUMERIC, as server drivers report it: read as text, then scaled.
-    {"amount", kHostNumber, SQL_NUMERIC, SQL_C_CHAR, 255, true},
-    // As SQLite reports NUMERIC: a double.
+    // SQLite reports NUMERIC as SQL_DOUBLE: a double, times 100.
+    {"amount", kHostNumber, SQL_DOUBLE, SQL_C_DEFAULT, 8, false},
     {"rate", kHostNumber, SQL_DOUBLE, SQL_C_DEFAULT, 8, false},
     {"day", kHostDate, SQL_DATE, SQL_C_DEFAULT, 6, false},
     {"stamp", kHostDate, SQL_TIMESTAMP, SQL_C_DEFAULT, 16, false},
@@ -53,6 +54,10 @@ constexpr ColumnRead kColumns[] = {
     {"label", kHostString, SQL_VARCHAR, SQL_C_CHAR, 255, true},
 };
 constexpr size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
+// The "numeric" variant presents "amount" as SQL_NUMERIC, as server drivers report NUMERIC columns:
+// it is then read as text and converted (TextToNumber, times 100).
+constexpr size_t kNumericColumn = 4;
+constexpr ColumnRead kNumericAsText = {"amount", kHostNumber, SQL_NUMERIC, SQL_C_CHAR, 255, true};
 
 struct RawRead {
   SQLUSMALLINT column;
@@ -61,16 +66,17 @@ struct RawRead {
   bool text;
 };
 
-// The plug-in's loop, as the host runs it for a one-table report: one call per row until no
-// record is delivered.
+// The plug-in's loop, as the host runs it for a one-table report: one call per row until no record
+// is delivered (or `maxRows` rows, for a warm-up).
 __attribute__((noinline)) int64_t PluginReadLoop(DataFile* dataFile, uint8_t* record,
-                                                 int16_t* flags) {
+                                                 int16_t* flags, int64_t maxRows) {
   char errorText[256] = "";
   int16_t recordRead = 0;
   int32_t reserved = 0;
   int64_t rows = 0;
-  while (ReadNextRecurringRecord(dataFile, record, flags, nullptr, nullptr, &recordRead,
-                                 &reserved, errorText) == 0 &&
+  while (rows < maxRows &&
+         ReadNextRecurringRecord(dataFile, record, flags, nullptr, nullptr, &recordRead, &reserved,
+                                 errorText) == 0 &&
          recordRead == 1) {
     ++rows;
   }
@@ -79,18 +85,18 @@ __attribute__((noinline)) int64_t PluginReadLoop(DataFile* dataFile, uint8_t* re
 }
 
 // The same calls with nothing around them.
-__attribute__((noinline)) int64_t RawReadLoop(SQLHSTMT hstmt, const RawRead* reads,
-                                              size_t count) {
+__attribute__((noinline)) int64_t RawReadLoop(SQLHSTMT hstmt, const RawRead* reads, size_t count,
+                                              int64_t maxRows) {
   alignas(8) uint8_t fixed[64];
   char text[256];
   int64_t rows = 0;
-  while (SQL_SUCCEEDED(SQLFetch(hstmt))) {
+  while (rows < maxRows && SQL_SUCCEEDED(SQLFetch(hstmt))) {
     for (size_t k = 0; k < count; ++k) {
       const RawRead& read = reads[k];
       SQLLEN indicator = 0;
-      SQLRETURN rc = SQLGetData(hstmt, read.column, read.cType,
-                                read.text ? static_cast<SQLPOINTER>(text) : fixed,
-                                read.size, &indicator);
+      SQLRETURN rc =
+          SQLGetData(hstmt, read.column, read.cType,
+                     read.text ? static_cast<SQLPOINTER>(text) : fixed, read.size, &indicator);
       if (!SQL_SUCCEEDED(rc)) Fail("SQLGetData failed: " + StatementMessage(hstmt));
     }
     ++rows;
@@ -98,14 +104,18 @@ __attribute__((noinline)) int64_t RawReadLoop(SQLHSTMT hstmt, const RawRead* rea
   return rows;
 }
 
-// The read table opened, its ten fields flagged for the recurring record, and the reads
-// the bindings call for.
+// The read table opened, its ten fields flagged for the recurring record, and the reads the
+// bindings call for.
 class ReadSetup {
  public:
-  explicit ReadSetup(const char* dataSource)
+  ReadSetup(const char* dataSource, bool numericAsText)
       : session_(dataSource), table_(session_.connection(), "readings") {
-    table_.Field("amount")->sqlType = SQL_NUMERIC;
-    for (const ColumnRead& column : kColumns) table_.Recurring(column.name);
+    std::vector<ColumnRead> columns(kColumns, kColumns + kColumnCount);
+    if (numericAsText) {
+      columns[kNumericColumn] = kNumericAsText;
+      table_.Field(kNumericAsText.name)->sqlType = kNumericAsText.sqlType;
+    }
+    for (const ColumnRead& column : columns) table_.Recurring(column.name);
     record_.assign(table_.RecurringSize() + 16, 0);
     flags_.assign(kColumnCount + 1, 0);
     Execute();
@@ -115,25 +125,32 @@ class ReadSetup {
     }
     for (size_t k = 0; k < kColumnCount; ++k) {
       const ColumnBinding& binding = state->bindings[k];
-      if (binding.hostType != kColumns[k].hostType || binding.sqlType != kColumns[k].sqlType) {
-        Fail(std::string("column ") + kColumns[k].name + ": host type " +
+      if (binding.hostType != columns[k].hostType || binding.sqlType != columns[k].sqlType) {
+        Fail(std::string("column ") + columns[k].name + ": host type " +
              std::to_string(binding.hostType) + ", SQL type " + std::to_string(binding.sqlType) +
              " (the raw loop would read it differently)");
       }
-      reads_.push_back({binding.columnNumber, kColumns[k].cType, kColumns[k].size,
-                        kColumns[k].text});
+      reads_.push_back({binding.columnNumber, columns[k].cType, columns[k].size, columns[k].text});
     }
   }
 
   void Execute() { ExecuteQuery(session_.connection(), {&table_}); }
 
-  // Executes the query and reads every row through the plug-in; *allocations receives the
-  // allocator calls made while reading.
+  int64_t PluginLoop(int64_t maxRows = INT64_MAX) {
+    return PluginReadLoop(table_.dataFile(), record_.data(), flags_.data(), maxRows);
+  }
+  int64_t RawLoop(int64_t maxRows = INT64_MAX) {
+    return RawReadLoop(table_.dataFile()->statement.Handle(), reads_.data(), reads_.size(),
+                       maxRows);
+  }
+
+  // Executes the query and reads every row through the plug-in; *allocations receives the allocator
+  // calls made while reading.
   int64_t PluginPass(double* seconds, uint64_t* allocations) {
     Execute();
     uint64_t before = allocation::CallCount();
     double start = Now();
-    int64_t rows = PluginReadLoop(table_.dataFile(), record_.data(), flags_.data());
+    int64_t rows = PluginLoop();
     *seconds = Now() - start;
     *allocations = allocation::CallCount() - before;
     return rows;
@@ -142,15 +159,10 @@ class ReadSetup {
   int64_t RawPass(double* seconds) {
     Execute();
     double start = Now();
-    int64_t rows = RawReadLoop(table_.dataFile()->statement.Handle(), reads_.data(), reads_.size());
+    int64_t rows = RawLoop();
     *seconds = Now() - start;
     return rows;
   }
-
-  DataFile* dataFile() const { return table_.dataFile(); }
-  uint8_t* record() { return record_.data(); }
-  int16_t* flags() { return flags_.data(); }
-  const std::vector<RawRead>& reads() const { return reads_; }
 
  private:
   Session session_;
@@ -167,60 +179,79 @@ void CheckRows(int64_t rows, int32_t expected, const char* loop) {
   }
 }
 
+// A pass takes a third of a second; the best of five is steady enough on a busy machine.
+constexpr int kReadRounds = 5;
+
+struct Variant {
+  const char* name;  // in the result keys and the callgrind dump names
+  bool numericAsText;
+};
+constexpr Variant kVariants[] = {{"native", false}, {"numeric", true}};
+
 }  // namespace
 
 void RunReadBenchmark() {
-  ReadSetup setup(kReadDsn);
-  double pluginBest = 1e30;
-  double rawBest = 1e30;
-  uint64_t allocations = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    // The order alternates, so neither loop always runs on a warmer machine.
-    for (int side = 0; side < 2; ++side) {
-      double seconds = 0;
-      if ((round + side) % 2 == 0) {
-        uint64_t calls = 0;
-        CheckRows(setup.PluginPass(&seconds, &calls), kReadRows, "the plug-in");
-        pluginBest = std::min(pluginBest, seconds);
-        allocations = std::max(allocations, calls);
-        Note("read path, plug-in: " + std::to_string(seconds) + " s");
-      } else {
-        CheckRows(setup.RawPass(&seconds), kReadRows, "the raw");
-        rawBest = std::min(rawBest, seconds);
-        Note("read path, raw loop: " + std::to_string(seconds) + " s");
+  for (const Variant& variant : kVariants) {
+    ReadSetup setup(kReadDsn, variant.numericAsText);
+    const std::string prefix = std::string("read.") + variant.name;
+    double pluginBest = 1e30;
+    double rawBest = 1e30;
+    uint64_t allocations = 0;
+    for (int round = 0; round < kReadRounds; ++round) {
+      // The order alternates, so neither loop always runs on a warmer machine.
+      for (int side = 0; side < 2; ++side) {
+        double seconds = 0;
+        if ((round + side) % 2 == 0) {
+          uint64_t calls = 0;
+          CheckRows(setup.PluginPass(&seconds, &calls), kReadRows, "the plug-in");
+          pluginBest = std::min(pluginBest, seconds);
+          allocations = std::max(allocations, calls);
+          Note(prefix + ", plug-in: " + std::to_string(seconds) + " s");
+        } else {
+          CheckRows(setup.RawPass(&seconds), kReadRows, "the raw");
+          rawBest = std::min(rawBest, seconds);
+          Note(prefix + ", raw loop: " + std::to_string(seconds) + " s");
+        }
       }
     }
+    Emit(prefix + ".plugin_seconds", pluginBest);
+    Emit(prefix + ".raw_seconds", rawBest);
+    Emit(prefix + ".allocations_per_row", static_cast<double>(allocations) / kReadRows);
   }
   Emit("read.rows", kReadRows);
   Emit("read.columns", kColumnCount);
-  Emit("read.plugin_seconds", pluginBest);
-  Emit("read.raw_seconds", rawBest);
-  Emit("read.allocations_per_row", static_cast<double>(allocations) / kReadRows);
 }
 
 void RunReadInstructions() {
   if (!RUNNING_ON_VALGRIND) Note("not running under callgrind: no instruction counts");
-  ReadSetup setup(kReadSmallDsn);
-  CALLGRIND_START_INSTRUMENTATION;
-  // A first pass of each warms what runs once (lazy binding, the driver's first buffers);
-  // the counted passes follow, each alone in its dump.
-  double seconds = 0;
-  uint64_t allocations = 0;
-  CheckRows(setup.PluginPass(&seconds, &allocations), kReadInstructionRows, "the plug-in");
-  CheckRows(setup.RawPass(&seconds), kReadInstructionRows, "the raw");
+  for (const Variant& variant : kVariants) {
+    ReadSetup setup(kReadSmallDsn, variant.numericAsText);
+    // A short pass of each first, uninstrumented, binds what is bound lazily and makes the driver's
+    // first buffers; then each loop is counted alone over the whole result.
+    setup.Execute();
+    setup.PluginLoop(1000);
+    setup.Execute();
+    setup.RawLoop(1000);
 
-  setup.Execute();
-  CALLGRIND_ZERO_STATS;
-  int64_t rows = PluginReadLoop(setup.dataFile(), setup.record(), setup.flags());
-  CALLGRIND_DUMP_STATS_AT("plugin-read");
-  CheckRows(rows, kReadInstructionRows, "the plug-in");
+    // The dump names outlive the requests that pass them.
+    const std::string pluginDump = std::string("plugin-read-") + variant.name;
+    const std::string rawDump = std::string("raw-read-") + variant.name;
+    setup.Execute();
+    CALLGRIND_START_INSTRUMENTATION;
+    CALLGRIND_ZERO_STATS;
+    int64_t rows = setup.PluginLoop();
+    CALLGRIND_DUMP_STATS_AT(pluginDump.c_str());
+    CALLGRIND_STOP_INSTRUMENTATION;
+    CheckRows(rows, kReadInstructionRows, "the plug-in");
 
-  setup.Execute();
-  CALLGRIND_ZERO_STATS;
-  rows = RawReadLoop(setup.dataFile()->statement.Handle(), setup.reads().data(),
-                     setup.reads().size());
-  CALLGRIND_DUMP_STATS_AT("raw-read");
-  CheckRows(rows, kReadInstructionRows, "the raw");
+    setup.Execute();
+    CALLGRIND_START_INSTRUMENTATION;
+    CALLGRIND_ZERO_STATS;
+    rows = setup.RawLoop();
+    CALLGRIND_DUMP_STATS_AT(rawDump.c_str());
+    CALLGRIND_STOP_INSTRUMENTATION;
+    CheckRows(rows, kReadInstructionRows, "the raw");
+  }
   Emit("instructions.rows", kReadInstructionRows);
 }
 

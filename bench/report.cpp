@@ -1,6 +1,5 @@
-// The report: every figure of one run (the "key value" lines the parts printed, and the
-// instruction counts bench/run took from the callgrind dumps) as Markdown tables, each ratio
-// beside its target.
+// The report: every figure of one run (the "key value" lines the parts printed, and the instruction
+// counts bench/run took from the callgrind dumps) as Markdown tables, each ratio beside its target.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -68,39 +67,46 @@ std::string Met(double ratio, double limit) {
 void Row(const std::string& name, const std::string& size, const std::string& plugin,
          const std::string& baseline, const std::string& ratio, const std::string& target,
          const std::string& met) {
-  std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", name.c_str(), size.c_str(),
-              plugin.c_str(), baseline.c_str(), ratio.c_str(), target.c_str(), met.c_str());
+  std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", name.c_str(), size.c_str(), plugin.c_str(),
+              baseline.c_str(), ratio.c_str(), target.c_str(), met.c_str());
 }
 
 void PrintRatios(const Results& r) {
-  std::printf("| Benchmark | Size | Plug-in | Baseline (same run) | Ratio | Target | Met |\n");
+  std::printf(
+      "| Benchmark | Size | Plug-in | Baseline (same run) | Ratio | "
+      "Target | Met |\n");
   std::printf("|---|---|---|---|---:|---|---|\n");
 
   double rows = r["read.rows"];
-  double ratio = r["read.plugin_seconds"] / r["read.raw_seconds"];
-  Row("Read path, wall time", Grouped(rows) + " rows x " + Grouped(r["read.columns"]) + " columns",
-      Seconds(r["read.plugin_seconds"]) + ", " + Grouped(rows / r["read.plugin_seconds"]) +
-          " rows/s",
-      "raw ODBC loop: " + Seconds(r["read.raw_seconds"]) + ", " +
-          Grouped(rows / r["read.raw_seconds"]) + " rows/s",
-      Ratio(ratio), "<= 1.10x", Met(ratio, 1.10));
-
   double instructionRows = r["instructions.rows"];
-  ratio = r["instructions.plugin"] / r["instructions.raw"];
-  Row("Read path, instructions (callgrind)", Grouped(instructionRows) + " rows",
-      Grouped(r["instructions.plugin"] / instructionRows) + " instructions/row",
-      "raw ODBC loop: " + Grouped(r["instructions.raw"] / instructionRows) + " instructions/row",
-      Ratio(ratio), "<= 1.05x", Met(ratio, 1.05));
-
-  double perRow = r["read.allocations_per_row"];
-  Row("Read path, allocations per row", Grouped(rows) + " rows",
-      std::isnan(perRow) ? "n/a" : Fixed(perRow, 3), "-", "-", "0",
-      std::isnan(perRow) ? "not measured" : (perRow == 0 ? "yes" : "**no**"));
+  std::string readSize = Grouped(rows) + " rows x " + Grouped(r["read.columns"]) + " columns";
+  for (const char* variant : {"native", "numeric"}) {
+    const std::string read = std::string("read.") + variant;
+    const std::string counted = std::string("instructions.") + variant;
+    const std::string label =
+        std::string("Read path") + (std::string(variant) == "numeric" ? ", NUMERIC as text" : "");
+    double ratio = r[read + ".plugin_seconds"] / r[read + ".raw_seconds"];
+    Row(label + ", wall time", readSize,
+        Seconds(r[read + ".plugin_seconds"]) + ", " + Grouped(rows / r[read + ".plugin_seconds"]) +
+            " rows/s",
+        "raw ODBC loop: " + Seconds(r[read + ".raw_seconds"]) + ", " +
+            Grouped(rows / r[read + ".raw_seconds"]) + " rows/s",
+        Ratio(ratio), "<= 1.10x", Met(ratio, 1.10));
+    ratio = r[counted + ".plugin"] / r[counted + ".raw"];
+    Row(label + ", instructions (callgrind)", Grouped(instructionRows) + " rows",
+        Grouped(r[counted + ".plugin"] / instructionRows) + " instructions/row",
+        "raw ODBC loop: " + Grouped(r[counted + ".raw"] / instructionRows) + " instructions/row",
+        Ratio(ratio), "<= 1.05x", Met(ratio, 1.05));
+    double perRow = r[read + ".allocations_per_row"];
+    Row(label + ", allocations per row", Grouped(rows) + " rows",
+        std::isnan(perRow) ? "n/a" : Fixed(perRow, 3), "-", "-", "0",
+        std::isnan(perRow) ? "not measured" : (perRow == 0 ? "yes" : "**no**"));
+  }
 
   double memoRows = r["memo.rows"];
   std::string memoSize = Grouped(memoRows) + " rows x " + Grouped(r["memo.bytes_per_row"]) +
                          " bytes (3 texts of 2 KB, a 30 KB picture)";
-  ratio = r["memo.fetch_seconds"] / r["memo.raw_seconds"];
+  double ratio = r["memo.fetch_seconds"] / r["memo.raw_seconds"];
   Row("Memo rows, spooled and fetched back", memoSize, Seconds(r["memo.fetch_seconds"]),
       "raw chunks to a file: " + Seconds(r["memo.raw_seconds"]), Ratio(ratio), "<= 1.50x",
       Met(ratio, 1.5));
@@ -132,68 +138,77 @@ struct Series {
   const char* prefix;  // "query.items"
   const char* unit;    // "item"
   int counts[4];
-  // The marginal cost per unit over the last step may be at most this many times that over
-  // the step before: a linear cost gives 1, a quadratic one 10 for items (x10 steps) and 2
-  // for tables (x2 steps).
+  // The marginal cost per unit over the last step may be at most this many times that over the step
+  // before: a linear cost gives 1, a quadratic one 10 for items (x10 steps) and 2 for tables (x2
+  // steps).
   double limit;
 };
 
-double Marginal(const Results& r, const Series& s, const char* figure, int from, int to) {
-  auto at = [&](int i) {
-    return r[std::string(s.prefix) + "." + std::to_string(s.counts[i]) + "." + figure];
-  };
-  return (at(to) - at(from)) / (s.counts[to] - s.counts[from]);
-}
-
+// The plug-in's share of execute mode: the whole call less the driver's preparation and execution
+// of the same statement. NaN where the driver refused the statement.
 double PluginShare(const Results& r, const std::string& key) {
   return r[key + ".execute_seconds"] - r[key + ".driver_seconds"];
 }
 
+std::string Key(const Series& s, int i) {
+  return std::string(s.prefix) + "." + std::to_string(s.counts[i]);
+}
+
+// Execute-mode cells read "refused" where the driver would not take the statement.
+std::string ExecuteCell(const Results& r, const std::string& key, const std::string& text) {
+  return r[key + ".execute_refused"] == 1 ? "refused by SQLite" : text;
+}
+
 void PrintSeries(const Results& r, const Series& s) {
-  std::printf("| %s | Text-only | x smallest | per %s | Execute mode | x smallest | per %s | "
-              "Driver's prepare + execute | Plug-in's share of execute mode | per %s |\n",
-              s.title, s.unit, s.unit, s.unit);
-  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-  std::string first = std::string(s.prefix) + "." + std::to_string(s.counts[0]);
-  for (int count : s.counts) {
-    std::string key = std::string(s.prefix) + "." + std::to_string(count);
+  std::printf(
+      "| %s | Text-only | x smallest | per %s | Statement built "
+      "(lookup mode) | "
+      "x smallest | per %s | Execute mode | x smallest | Driver's "
+      "prepare + execute | "
+      "Plug-in's share of execute mode | per %s |\n",
+      s.title, s.unit, s.unit, s.unit);
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  const std::string first = Key(s, 0);
+  for (int i = 0; i < 4; ++i) {
+    const std::string key = Key(s, i);
+    const int count = s.counts[i];
     double text = r[key + ".text_seconds"];
+    double statement = r[key + ".statement_seconds"];
     double execute = r[key + ".execute_seconds"];
     double share = PluginShare(r, key);
-    std::printf("| %d | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", count,
+    std::printf("| %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", count,
                 Seconds(text).c_str(), Ratio(text / r[first + ".text_seconds"]).c_str(),
-                Seconds(text / count).c_str(), Seconds(execute).c_str(),
-                Ratio(execute / r[first + ".execute_seconds"]).c_str(),
-                Seconds(execute / count).c_str(), Seconds(r[key + ".driver_seconds"]).c_str(),
-                Seconds(share).c_str(), Seconds(share / count).c_str());
+                Seconds(text / count).c_str(), Seconds(statement).c_str(),
+                Ratio(statement / r[first + ".statement_seconds"]).c_str(),
+                Seconds(statement / count).c_str(), ExecuteCell(r, key, Seconds(execute)).c_str(),
+                ExecuteCell(r, key, Ratio(execute / r[first + ".execute_seconds"])).c_str(),
+                ExecuteCell(r, key, Seconds(r[key + ".driver_seconds"])).c_str(),
+                ExecuteCell(r, key, Seconds(share)).c_str(),
+                ExecuteCell(r, key, Seconds(share / count)).c_str());
   }
 }
 
+// The marginal cost per unit over the last step against that over the step before, for the
+// plug-in's own figures (text-only mode and the statement that execute mode runs).
 void PrintLinearity(const Results& r, const Series& s) {
   char steps[128];
   std::snprintf(steps, sizeof steps, "%d -> %d against %d -> %d", s.counts[2], s.counts[3],
                 s.counts[1], s.counts[2]);
-  for (const char* figure : {"text_seconds", "share"}) {
-    double last;
-    double before;
-    if (std::string(figure) == "share") {
-      auto share = [&](int i) {
-        return PluginShare(r, std::string(s.prefix) + "." + std::to_string(s.counts[i]));
-      };
-      last = (share(3) - share(2)) / (s.counts[3] - s.counts[2]);
-      before = (share(2) - share(1)) / (s.counts[2] - s.counts[1]);
-    } else {
-      last = Marginal(r, s, figure, 2, 3);
-      before = Marginal(r, s, figure, 1, 2);
-    }
+  struct Figure {
+    const char* suffix;
+    const char* label;
+  };
+  for (const Figure& figure : {Figure{".text_seconds", "text-only"},
+                               Figure{".statement_seconds", "statement built (lookup mode)"}}) {
+    auto at = [&](int i) { return r[Key(s, i) + figure.suffix]; };
+    double last = (at(3) - at(2)) / (s.counts[3] - s.counts[2]);
+    double before = (at(2) - at(1)) / (s.counts[2] - s.counts[1]);
     double ratio = last / before;
     char limit[32];
     std::snprintf(limit, sizeof limit, "<= %.1fx (linear)", s.limit);
-    Row(std::string(s.title) + ", " +
-            (std::string(figure) == "share" ? "plug-in's share of execute mode" : "text-only") +
-            ": marginal cost per " + s.unit,
-        steps, Seconds(last) + " per " + s.unit, Seconds(before) + " per " + s.unit,
-        Ratio(ratio), limit, Met(ratio, s.limit));
+    Row(std::string(s.title) + ", " + figure.label + ": marginal cost per " + s.unit, steps,
+        Seconds(last) + " per " + s.unit, Seconds(before) + " per " + s.unit, Ratio(ratio), limit,
+        Met(ratio, s.limit));
   }
 }
 

@@ -40,13 +40,6 @@ SQLRETURN StatementHolder::Drop() {
   return rc;
 }
 
-SQLRETURN StatementHolder::Fetch() { return SQLFetch(hstmt_); }
-
-SQLRETURN StatementHolder::GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer,
-                                   SQLLEN bufferLength, SQLLEN* lengthOut) {
-  return SQLGetData(hstmt_, column, cType, buffer, bufferLength, lengthOut);
-}
-
 SQLRETURN StatementHolder::SetParam(SQLUSMALLINT number, SQLSMALLINT cType,
                                     SQLSMALLINT sqlType, SQLULEN precision, SQLSMALLINT scale,
                                     SQLPOINTER value, SQLLEN* length) {

@@ -37,9 +37,12 @@ class StatementHolder {
   // SQLFreeStmt(SQL_DROP); the handles become null and the marker tail is freed. The
   // statement text stays, so the holder can be allocated again and prepare the same text.
   SQLRETURN Drop();
-  SQLRETURN Fetch();
+  // Defined here: the row-reading path makes these calls for every row and column.
+  SQLRETURN Fetch() { return SQLFetch(hstmt_); }
   SQLRETURN GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer,
-                    SQLLEN bufferLength, SQLLEN* lengthOut);
+                    SQLLEN bufferLength, SQLLEN* lengthOut) {
+    return SQLGetData(hstmt_, column, cType, buffer, bufferLength, lengthOut);
+  }
   SQLRETURN SetParam(SQLUSMALLINT number, SQLSMALLINT cType, SQLSMALLINT sqlType,
                      SQLULEN precision, SQLSMALLINT scale, SQLPOINTER value, SQLLEN* length);
   // SQLProcedureColumns for every column of the procedure; absent parts are null.

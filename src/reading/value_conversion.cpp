@@ -28,6 +28,10 @@ constexpr size_t kChunkTextLimit = 1023;
 // field, for one); the fixed area holds the largest of them (an SQL_INTERVAL_STRUCT is 28
 // bytes), so no read runs past it whatever the declared size.
 constexpr size_t kFixedAreaSize = 64;
+// The most bytes a value is taken from in the fixed area: a TIMESTAMP_STRUCT, also the widest
+// raw form.
+constexpr size_t kFixedValueSize = 16;
+static_assert(sizeof(TIMESTAMP_STRUCT) == kFixedValueSize, "TIMESTAMP_STRUCT is 16 bytes");
 
 // The largest indicator that still counts as a short value in a memo chunk.
 constexpr SQLLEN kShortChunkIndicator = 255;
@@ -178,8 +182,8 @@ Outcome Receive(StatementHolder& statement, uint16_t column, const ReadForm& for
     target = area.text;
   } else {
     // Bytes a driver does not write (a shorter default C type) read as zero, never as a
-    // value left from an earlier column.
-    std::memset(area.fixed, 0, sizeof area.fixed);
+    // value left from an earlier column. Only the bytes a value is taken from are cleared.
+    std::memset(area.fixed, 0, kFixedValueSize);
     target = area.fixed;
   }
   SQLLEN indicator = 0;
@@ -543,15 +547,18 @@ int32_t DateToDayNumber(int16_t year, uint16_t month, uint16_t day) {
     y -= 1;
     m += 12;
   }
-  // From 1582-10-15 on, the Gregorian correction. Every truncation below is toward zero (the
-  // casts), never floor; that is what makes the base 1720994 and not 1720995.
+  // From 1582-10-15 on, the Gregorian correction. Every truncation below is toward zero (C++
+  // integer division), never floor; that is what makes the base 1720994 and not 1720995.
+  // The integer forms equal the truncated double products y * 0.01, (m + 1) * 30.6001 and
+  // y * 365.25 for every int16_t year: 365.25 is exact in binary, y * 0.01 rounds to y / 100
+  // exactly when y is a multiple of 100 and lies at least 0.0099 from any integer otherwise,
+  // and (m + 1) * 30.6001 keeps a fraction of at least 0.0005 for m from 3 to 14.
   int32_t g = 0;
-  if ((y * 100.0 + m) * 100.0 + day >= 15821015.0) {
-    int32_t a = static_cast<int32_t>(Rounded(y * 0.01));
+  if ((y * 100 + m) * 100 + day >= 15821015) {
+    int32_t a = y / 100;
     g = 2 - a + a / 4;
   }
-  return static_cast<int32_t>(Rounded((m + 1) * 30.6001)) +
-         static_cast<int32_t>(Rounded(y * 365.25)) + day + g + 1720994;
+  return (m + 1) * 306001 / 10000 + y * 1461 / 4 + day + g + 1720994;
 }
 
 namespace {
