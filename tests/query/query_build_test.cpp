@@ -17,6 +17,7 @@
 #include "query/query_state.h"
 #include "support/memory.h"
 #include "support/odbc_environment.h"
+#include "support/opened_table.h"
 #include "support/odbc_interposer.h"
 #include "support/plugin_connection.h"
 #include "support/plugin_scope.h"
@@ -27,30 +28,7 @@ namespace {
 
 namespace layer = testing::odbc;
 
-// One opened table with its field information, fields flagged by name.
-struct Table {
-  DataFile* dataFile = nullptr;
-  DataFileInfo* info = nullptr;
-  IndexInfo* indexes = nullptr;
-
-  FieldDescriptor* Field(const char* name) {
-    for (uint16_t i = 0; i < info->fieldCount; ++i) {
-      if (std::strcmp(info->fields[i].name, name) == 0) return &info->fields[i];
-    }
-    ADD_FAILURE() << "no field " << name;
-    return &info->fields[0];
-  }
-  uint16_t FieldIndex(const char* name) { return static_cast<uint16_t>(Field(name) - info->fields); }
-  // Flags the field for the recurring record at the next offset.
-  void Recurring(const char* name) {
-    FieldDescriptor* field = Field(name);
-    field->inRecurringRecord = 1;
-    field->recurringOffset = nextOffset;
-    nextOffset = static_cast<int16_t>(nextOffset + field->hostLength);
-    ++info->recurringFieldCount;
-  }
-  int16_t nextOffset = 0;
-};
+using Table = testing::OpenedTable;
 
 class QueryBuildTest : public ::testing::Test {
  protected:

@@ -23,6 +23,7 @@
 #include "reading/memo_fields.h"
 #include "support/memory.h"
 #include "support/odbc_environment.h"
+#include "support/opened_table.h"
 #include "support/odbc_interposer.h"
 #include "support/plugin_connection.h"
 #include "support/plugin_scope.h"
@@ -235,42 +236,7 @@ TEST(LookupKey, BindingTypesFollowTheKeyType) {
 
 // --- Lookups on the SQLite fixture ----------------------------------------------------------
 
-// One opened table with its field and index information.
-struct Table {
-  DataFile* dataFile = nullptr;
-  DataFileInfo* info = nullptr;
-  IndexInfo* indexes = nullptr;
-  int16_t nextOffset = 0;
-
-  FieldDescriptor* Field(const char* name) {
-    for (uint16_t i = 0; i < info->fieldCount; ++i) {
-      if (std::strcmp(info->fields[i].name, name) == 0) return &info->fields[i];
-    }
-    ADD_FAILURE() << "no field " << name;
-    return &info->fields[0];
-  }
-  // Flags the field for the recurring record at the next offset and returns the offset.
-  int16_t Recurring(const char* name) {
-    FieldDescriptor* field = Field(name);
-    field->inRecurringRecord = 1;
-    field->recurringOffset = nextOffset;
-    nextOffset = static_cast<int16_t>(nextOffset + field->hostLength);
-    ++info->recurringFieldCount;
-    return field->recurringOffset;
-  }
-  // Makes the field the lookup key: the host's choice of the index on it.
-  void Key(const char* name) {
-    int16_t position = static_cast<int16_t>(Field(name) - info->fields);
-    for (uint16_t i = 0; i < indexes->indexCount; ++i) {
-      if (indexes->indexes[i].keyFields[0] == position) {
-        indexes->chosenIndex = i;
-        indexes->useSecondChoice = 0;
-        return;
-      }
-    }
-    ADD_FAILURE() << "no index on " << name;
-  }
-};
+using Table = testing::OpenedTable;
 
 class LookupTest : public ::testing::Test {
  protected:
