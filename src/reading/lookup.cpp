@@ -394,7 +394,9 @@ PhysResult PrepareLookup(Connection* connection, DataFile* dataFile, void* keyVa
   PhysResult result =
       BindLookupParameters(connection, holder.Handle(), *state, keyNumber, keyValue, errorText);
   if (result != kPhysSuccess) {
-    holder.CloseCursor();
+    // Dropped rather than only closed: a statement that holds no result must read as the end
+    // of the data, not as a fetch error, until the next new key.
+    holder.Drop();
     return result;
   }
   rc = SQLExecDirect(holder.Handle(), reinterpret_cast<SQLCHAR*>(statement.get()), SQL_NTS);

@@ -61,7 +61,7 @@ uint16_t BuildLookupStatement(const char* savedText, const char* keyColumn,
 // data file is not prepared in lookup mode (no sqlText, lookupPrefix or lookupKeyField) or an
 // argument is missing (nothing is changed then); 2 with a message when memory for the
 // statement is short; an ODBC failure's ReportOdbcResult (allocation: no statement left;
-// binding: the cursor closed; execution: the statement dropped).
+// binding and execution: the statement dropped).
 PhysResult PrepareLookup(Connection* connection, DataFile* dataFile, void* keyValue,
                          int16_t keyValueType, char* errorText);
 

@@ -1,11 +1,38 @@
 #include "reading/record_reading.h"
 
+#include <sql.h>
+
+#include <cstring>
+
 #include "catalog/data_file.h"
 #include "plugin/result_codes.h"
 #include "query/query_state.h"
 #include "reading/value_conversion.h"
 
 namespace tamarind {
+namespace {
+
+// The answer to a fetch that delivered no row. SQL_NO_DATA_FOUND is the end of the data;
+// so is a data file that holds no statement (a failed lookup leaves none, so that reads
+// without a new key find nothing) and a statement without a result set (a procedure that
+// returns none: drivers answer its fetch with a sequence error). Any other failure (a lost
+// server: psqlODBC 08S01, MariaDB "Lost connection") is 9 with the driver's message, so
+// that a cut-off result is never taken for a complete one.
+PhysResult FetchFailed(const StatementHolder& statement, SQLRETURN rc, char* errorText) {
+  if (rc == SQL_NO_DATA_FOUND || !statement.HoldsStatement()) return kPhysSuccess;
+  // The diagnostic is read before any other call on the statement clears it. The export's
+  // connection argument is not used: the statement's own diagnostics carry the message.
+  char message[kErrorTextLimit + 2] = "";
+  PhysResult result = ReportOdbcResult(rc, nullptr, statement.Handle(), message);
+  SQLSMALLINT columns = -1;
+  if (OdbcSucceeded(SQLNumResultCols(statement.Handle(), &columns)) && columns == 0) {
+    return kPhysSuccess;
+  }
+  if (errorText != nullptr) std::memcpy(errorText, message, std::strlen(message) + 1);
+  return result;
+}
+
+}  // namespace
 
 PhysResult ReadNextRecurringRecord(DataFile* dataFile, uint8_t* recurringRecord,
                                    int16_t* recurringNullFlags, uint8_t* flatRecord,
@@ -24,9 +51,10 @@ PhysResult ReadNextRecurringRecord(DataFile* dataFile, uint8_t* recurringRecord,
     return kPhysSuccess;
   }
   // The data files of one query share one statement: only the first fetches, the others
-  // read their columns of the row it fetched. End of data and fetch errors look alike.
-  if (dataFile->isFirstInQuery != 0 && !OdbcSucceeded(dataFile->statement.Fetch())) {
-    return kPhysSuccess;
+  // read their columns of the row it fetched.
+  if (dataFile->isFirstInQuery != 0) {
+    SQLRETURN rc = dataFile->statement.Fetch();
+    if (!OdbcSucceeded(rc)) return FetchFailed(dataFile->statement, rc, errorText);
   }
 
   PhysResult result =

@@ -17,11 +17,14 @@ struct DataFile;
 // reads the flat record. *recordRead becomes 1 when a record was delivered, else 0;
 // *reserved is always 0 (either may be null).
 //
-// Results: 0 when a record was delivered, and also at the end of the data, after a fetch
-// error, when the data file's row limit (QueryState::maxRecords, 0 or less for none) is
-// reached and for a data file without a QueryState (recordRead 0 in each); otherwise the
-// failed conversion's result (9 with the message in errorText, 7 for a memo column without
-// its spool), with recordRead 0 and the values read before it kept. The row stays fetched.
+// Results: 0 when a record was delivered, and also at the end of the data (SQL_NO_DATA_FOUND,
+// a statement without a result set, or none at all after a failed lookup), when the data
+// file's row limit (QueryState::maxRecords, 0 or less for none) is reached and for a data
+// file without a QueryState (recordRead 0 in each); 9 with "ODBC error: " and the driver's
+// message when the fetch fails (a lost server must not look like the end of the data);
+// otherwise the failed conversion's result (9 with the message in errorText, 7 for a memo
+// column without its spool), with recordRead 0 and the
+// values read before it kept. The row stays fetched.
 PhysResult ReadNextRecurringRecord(DataFile* dataFile, uint8_t* recurringRecord,
                                    int16_t* recurringNullFlags, uint8_t* flatRecord,
                                    int16_t* flatNullFlags, int16_t* recordRead, int32_t* reserved,

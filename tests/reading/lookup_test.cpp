@@ -651,5 +651,21 @@ TEST_F(LookupTest, FailuresOfANewLookupAnswerOneAndLeaveNothingToRead) {
   EXPECT_EQ(LookupAll(customers_, &id, SQL_INTEGER), std::vector<int32_t>{2});
 }
 
+// A lookup whose fetch fails (a lost server) reports it instead of ending the matches.
+TEST_F(LookupTest, AFailedFetchOfALookupIsReported) {
+  customers_.Recurring("CustomerId");
+  customers_.Key("CustomerId");
+  ASSERT_EQ(BuildQuery({&customers_}), 0) << errorText_;
+  int32_t id = 1;
+  layer::FailNthCall("SQLFetch", 1, SQL_ERROR, layer::Diagnostic{"08S01", "link lost", 0});
+  errorText_[0] = '\0';
+  EXPECT_EQ(Lookup(customers_, &id, SQL_INTEGER, 1), 9);
+  EXPECT_EQ(recordRead_, 0);
+  EXPECT_STREQ(errorText_, "ODBC error: link lost");
+  layer::DisarmFaults();
+  id = 1;
+  EXPECT_EQ(LookupAll(customers_, &id, SQL_INTEGER), std::vector<int32_t>{1});
+}
+
 }  // namespace
 }  // namespace tamarind

@@ -131,16 +131,58 @@ TEST_F(FiveRowsTest, ConversionFailureKeepsWhatWasReadAndTheRowStaysFetched) {
   EXPECT_EQ(table_.state()->recordsDelivered, 1u);
 }
 
-TEST_F(FiveRowsTest, FetchFailureIsTheEndOfTheData) {
+// Only SQL_NO_DATA_FOUND ends the data: a failed fetch (a lost server) must never make a
+// cut-off result look complete.
+TEST_F(FiveRowsTest, FetchFailuresAreReportedAndOnlyNoDataEndsTheData) {
+  struct Case {
+    SQLRETURN rc;
+    std::optional<layer::Diagnostic> diagnostic;
+    PhysResult expected;
+    const char* message;  // nullptr: ErrorText untouched
+  };
+  const Case cases[] = {
+      {SQL_NO_DATA_FOUND, std::nullopt, 0, nullptr},
+      {SQL_ERROR, layer::Diagnostic{"08S01", "link lost", 0}, 9, "ODBC error: link lost"},
+      {SQL_ERROR, std::nullopt, 9, "ODBC error: Error code unavailable."},
+      {SQL_INVALID_HANDLE, std::nullopt, 9, "ODBC error: Invalid connection/statement handle."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rc);
+    ASSERT_EQ(Execute(), 0) << errorText_;
+    ASSERT_EQ(Read(), 0);  // the first row comes
+    layer::ClearCallLog();
+    layer::FailNthCall("SQLFetch", 1, c.rc, c.diagnostic);
+    std::strcpy(errorText_, kUntouchedText);
+    records_.emplace(table_);
+    EXPECT_EQ(Read(), c.expected);
+    EXPECT_EQ(records_->recordRead, 0);
+    EXPECT_EQ(records_->reserved, 0);
+    EXPECT_STREQ(errorText_, c.message != nullptr ? c.message : kUntouchedText);
+    EXPECT_EQ(layer::CallCount("SQLGetData"), 0);
+    EXPECT_EQ(records_->recurring[table_.Field("id")->recurringOffset], kUntouched);
+    EXPECT_EQ(table_.state()->recordsDelivered, 1u);
+    layer::DisarmFaults();
+    // Nothing is lost by the report: the next read goes on with the next row.
+    ASSERT_EQ(Read(), 0) << errorText_;
+    EXPECT_EQ(records_->recordRead, 1);
+    EXPECT_EQ(Id(), 2);
+  }
+}
+
+// A statement without a result set (a procedure that returns none) reads as the end of the
+// data, though drivers answer its fetch with an error.
+TEST_F(FiveRowsTest, AStatementWithoutAResultSetIsAtItsEnd) {
   ASSERT_EQ(Execute(), 0) << errorText_;
-  layer::ClearCallLog();
-  layer::FailNthCall("SQLFetch", 1, SQL_ERROR, layer::Diagnostic{"08S01", "link lost", 0});
+  SQLHSTMT hstmt = table_.dataFile()->statement.Handle();
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLFreeStmt(hstmt, SQL_CLOSE)));
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(
+      hstmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>("UPDATE rows SET tail = tail")),
+      SQL_NTS)));
   std::strcpy(errorText_, kUntouchedText);
+  layer::ClearCallLog();
   EXPECT_EQ(Read(), 0);
   EXPECT_EQ(records_->recordRead, 0);
-  EXPECT_EQ(records_->reserved, 0);
-  EXPECT_STREQ(errorText_, kUntouchedText);  // no message
-  EXPECT_EQ(layer::CallCount("SQLGetData"), 0);
+  EXPECT_STREQ(errorText_, kUntouchedText);
 }
 
 TEST_F(FiveRowsTest, WithoutQueryStateTheDataIsAtItsEnd) {
