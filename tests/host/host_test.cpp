@@ -115,6 +115,16 @@ TEST(ReferenceHost, LogOnPrintsTheRecordAndTheConnectionFacts) {
   EXPECT_NE(output.find("log-on result 12"), std::string::npos) << output;
 }
 
+// Nobody is there to answer the options dialog (no terminal, no script): it is cancelled,
+// which is the user's choice and has an exit status of its own, not a failure's.
+TEST(ReferenceHost, CancelledDialogIsTheUsersChoice) {
+  tamarind::testing::TestOdbc();
+  int status = -1;
+  std::string output = Host("tables TamarindSQLite --dialog </dev/null", &status);
+  EXPECT_EQ(status, 3) << output;
+  EXPECT_EQ(output, "tamarind-host: the options dialog was cancelled; nothing was listed\n");
+}
+
 TEST(ReferenceHost, UnloadableLibraryIsAnError) {
   std::string output = RunCommand(std::string("'") + TAMARIND_HOST_PATH + "' info /nonexistent.so");
   EXPECT_NE(output.find("tamarind-host:"), std::string::npos) << output;

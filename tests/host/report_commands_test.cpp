@@ -290,7 +290,7 @@ TEST_F(ReportCommands, RecordCountQuestionIsAnsweredNoUnlessYesIsGiven) {
   std::string report =
       Report("lines.json", LinesReport(R"(, "countEstimate": {"enabled": true, "threshold": 4})"));
   HostOutput output = RunHost("run --csv " + report);  // no terminal: nobody said Yes
-  EXPECT_EQ(output.status, 1);
+  EXPECT_EQ(output.status, 3);  // the user's No, not a failure
   EXPECT_EQ(output.out, "");
   EXPECT_NE(output.err.find("the record-count question was answered No"), std::string::npos)
       << output.err;
@@ -470,8 +470,9 @@ TEST_F(ReportCommands, ParamValuesAnswerTheProcedureDialogInOrder) {
 
   // A value the dialog refuses: its message box is answered, and the dialog cancelled.
   output = RunHost("run " + report + logOn + " --param 1 --param someday --param Leeds --param 1");
-  EXPECT_EQ(output.status, 1);
+  EXPECT_EQ(output.status, 3);
   EXPECT_NE(output.err.find("the parameter dialog was cancelled"), std::string::npos) << output.err;
+  EXPECT_EQ(output.err.find("failed with 6"), std::string::npos) << output.err;
 }
 
 }  // namespace

@@ -99,6 +99,10 @@ int RunTables(PluginLibrary& plugin, const Arguments& arguments) {
     std::printf("%-10s %s\n", kinds[i] == 2 ? "procedure" : "table", names[i]);
   }
   plugin.SQLFreeTableNameList(names.data(), count, errorText);
+  if (result == 6 && options.showOptionsDialog != 0) {
+    std::fprintf(stderr, "tamarind-host: the options dialog was cancelled; nothing was listed\n");
+    return kExitCancelled;
+  }
   if (result != 0) {
     std::fprintf(stderr, "tamarind-host: the table list failed with %d%s%s\n",
                  static_cast<int>(result), errorText[0] ? ": " : "", errorText);
@@ -149,7 +153,10 @@ int RunFields(PluginLibrary& plugin, const Arguments& arguments) {
   DataFileInfo* info = nullptr;
   result = plugin.SQLFetchDataFileInfo(dataFile, 0, &info, errorText);
   int status = 0;
-  if (result != 0 || info == nullptr) {
+  if (result == 6 && kind == 2) {
+    std::fprintf(stderr, "tamarind-host: the parameter dialog was cancelled\n");
+    status = kExitCancelled;
+  } else if (result != 0 || info == nullptr) {
     std::fprintf(stderr, "tamarind-host: field information failed with %d%s%s\n",
                  static_cast<int>(result), errorText[0] ? ": " : "", errorText);
     status = 1;

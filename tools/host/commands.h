@@ -1,6 +1,7 @@
 // The reference host's commands; each returns the program's exit status (0 success, 1 the
 // plug-in reported a failure or lacks an export the command needs, 2 a usage error or a
-// report that cannot be used).
+// report that cannot be used, 3 the user cancelled: a dialog was cancelled or the
+// record-count question answered No).
 #ifndef TAMARIND_TOOLS_HOST_COMMANDS_H_
 #define TAMARIND_TOOLS_HOST_COMMANDS_H_
 
@@ -12,6 +13,9 @@
 namespace tamarind::host {
 
 using Arguments = std::vector<std::string>;
+
+// The exit status when the user cancelled (the plug-in answers 6 for it).
+constexpr int kExitCancelled = 3;
 
 // Starts the plug-in's use for the life of the scope, as the host does around everything.
 class PluginSession {

@@ -216,9 +216,9 @@ int RunSql(PluginLibrary& plugin, const Arguments& arguments, const UserAnswers&
   int status = run.Prepare(answers);
   if (status != 0) return status;
   QueryTextParts parts = {};
-  if (run.BuildQuery(1, 1, &parts, answers) != 0) {
+  if (PhysResult built = run.BuildQuery(1, 1, &parts, answers); built != 0) {
     plugin.SQLFreeSQLQueryVer110(&parts, 0);
-    return 1;
+    return built == 6 ? kExitCancelled : 1;
   }
   // Keyword and text alternate, as the host's display reads them; WHERE and ORDER BY appear
   // only with a text. A procedure call comes whole in selectKeyword.
@@ -258,7 +258,9 @@ int RunReport(PluginLibrary& plugin, const Arguments& arguments, const UserAnswe
     return 1;
   }
   QueryTextParts parts = {};  // not written outside text-only mode
-  if (run.BuildQuery(1, 0, &parts, answers) != 0) return 1;
+  if (PhysResult built = run.BuildQuery(1, 0, &parts, answers); built != 0) {
+    return built == 6 ? kExitCancelled : 1;
+  }
 
   RowPrinter printer(run.Headings(), parsed.csv);
   uint32_t rows = 0;
@@ -379,7 +381,9 @@ int RunLookup(PluginLibrary& plugin, const Arguments& arguments, const UserAnswe
   }
 
   QueryTextParts parts = {};
-  if (run.BuildQuery(0, 0, &parts, answers) != 0) return 1;
+  if (PhysResult built = run.BuildQuery(0, 0, &parts, answers); built != 0) {
+    return built == 6 ? kExitCancelled : 1;
+  }
   std::vector<std::string> headings = run.Headings();
   headings.insert(headings.begin(), "key");
   RowPrinter printer(headings, parsed.csv);

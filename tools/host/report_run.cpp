@@ -158,7 +158,7 @@ PhysResult ReportRun::BuildQuery(int16_t executeNow, int16_t textOnly, QueryText
                  answers.answersNo()
                      ? "the record-count question was answered No (nobody to ask; --yes "
                        "answers Yes)"
-                     : "the user declined (the record-count question or a dialog)");
+                     : "the user cancelled (the record-count question or a dialog)");
   } else if (result != 0) {
     std::fprintf(stderr, "tamarind-host: the query failed with %d%s%s\n", static_cast<int>(result),
                  errorText[0] != '\0' ? ": " : "", errorText);

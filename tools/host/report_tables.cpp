@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands.h"
+
 namespace tamarind::host {
 namespace {
 
@@ -92,14 +94,15 @@ int ReportTables::OpenTable(const ReportTable& table, HostOptionsHolder* hostRec
   indexInfos_.push_back(nullptr);
 
   result = plugin_.SQLFetchDataFileInfo(dataFile, 0, &infos_.back(), errorText);
+  if (result == 6 && table.kind == kFileKindProcedure && dataFiles_.size() == 1) {
+    // The parameter dialog was cancelled; the data file keeps the parameters it found,
+    // so that their names can be told.
+    dialogCancelled_ = true;
+    plugin_.SQLFetchTableParamInfo(dataFile, &procParams_, 0);
+    return kExitCancelled;
+  }
   if (result != 0 || infos_.back() == nullptr) {
     PrintFailure("the field information of", table.name, result, errorText);
-    if (result == 6 && table.kind == kFileKindProcedure && dataFiles_.size() == 1) {
-      // The parameter dialog was cancelled; the data file keeps the parameters it found,
-      // so that their names can be told.
-      dialogCancelled_ = true;
-      plugin_.SQLFetchTableParamInfo(dataFile, &procParams_, 0);
-    }
     return 1;
   }
   if (table.kind == kFileKindProcedure && dataFiles_.size() == 1) {
