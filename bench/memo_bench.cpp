@@ -22,7 +22,7 @@
 namespace tamarind::bench {
 namespace {
 
-// The plug-in's chunk: a 1025-byte area declared as 1024 bytes (value_conversion.cpp).
+// The plug-in's chunk: a 1025-byte area declared as 1024 bytes (memo_spooling.cpp).
 constexpr SQLLEN kChunkSize = 1024;
 // A pass moves 720 MB through the driver and takes seconds, so two rounds are measured.
 constexpr int kMemoRounds = 2;

@@ -4,6 +4,7 @@
 set(TAMARIND_SUPPORT_SOURCES
   src/support/memory.cpp
   src/support/text_number.cpp
+  src/support/calendar.cpp
 )
 
 set(TAMARIND_PLATFORM_SOURCES
@@ -96,6 +97,7 @@ set(TAMARIND_QUERY_SOURCES
 set(TAMARIND_READING_SOURCES
   src/reading/memo_spool.cpp
   src/reading/memo_fields.cpp
+  src/reading/memo_spooling.cpp
   src/reading/lookup.cpp
   src/reading/value_conversion.cpp
   src/reading/record_reading.cpp

@@ -308,13 +308,13 @@ TypeInfoEntry ClassifyTypeInfoRow(int16_t sqlType, int32_t precision, const char
   // A type written with literal marks (quotes and the like) is never taken as a number.
   bool noLiteralMarks = literalPrefix[0] == '\0' && literalSuffix[0] == '\0';
   if (entry.isAutoIncrement != 0 && noLiteralMarks) {
-    entry.hostType = precision == 4 ? 4 : 2;
+    entry.hostType = precision == 4 ? kHostInteger32 : kHostInteger16;
     entry.hostLength = precision == 4 ? 4 : 2;
   } else if (entry.isMoney != 0 && noLiteralMarks) {
-    entry.hostType = 7;
+    entry.hostType = kHostCurrency;
     entry.hostLength = 8;
   } else {
-    entry.hostType = 11;
+    entry.hostType = kHostString;
     // precision + 1, kept in 16 bits; computed wide, since drivers report up to INT32_MAX.
     entry.hostLength = static_cast<int16_t>(static_cast<int64_t>(precision) + 1);
   }

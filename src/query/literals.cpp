@@ -8,8 +8,8 @@
 #include "plugin/result_codes.h"
 #include "query/clause_text.h"
 #include "query/parameter_list.h"
+#include "support/calendar.h"
 #include "support/memory.h"
-#include "support/text_number.h"
 
 namespace tamarind {
 namespace {
@@ -28,9 +28,8 @@ constexpr int kSignificantDigits = 15;
 constexpr uint32_t kDateAsTimestampPrecision = 19;
 constexpr uint32_t kTextTimestampPrecision = 22;
 
-// Every intermediate of the day-number arithmetic is a double: on x87 builds an expression
-// is otherwise carried in extended precision, and a product that lies just below an integer
-// could truncate differently. Storing through a volatile rounds to double.
+// On x87 builds an expression is carried in extended precision; storing through a volatile
+// rounds the quotient to double, so the digits are those of the double value.
 double Rounded(double value) {
   volatile double stored = value;
   return stored;
@@ -263,63 +262,6 @@ bool TranslateLikeMarker(const char* literal, ClauseText& output) {
     }
   }
   return true;
-}
-
-DATE_STRUCT DayNumberToDate(int32_t dayNumber) {
-  if (dayNumber == 0 || dayNumber == -1) return DATE_STRUCT{1900, 1, 1};
-  double z = static_cast<double>(dayNumber) + 1;
-  if (z >= 2299161) {
-    // The Gregorian correction divides by 36524.25 days per century. Multiplying by the
-    // rounded reciprocal (2.7379070069885075e-05) instead makes the century count of
-    // 6700-03-01 come out as 62.99999999999999 and turns that day into 6700-02-29, which
-    // does not exist; the division is exact at every century boundary.
-    double a = std::trunc(Rounded(Rounded(z - 1867216.25) / 36524.25));
-    z = z + 1 + a - std::trunc(a / 4);
-  }
-  double b = z > 1721423 ? z + 1524 : z + 1158;
-  double c = std::trunc(Rounded(Rounded(b - 122.1) * 0.0027378507871321013));
-  double d = std::trunc(Rounded(c * 365.25));
-  double e = std::trunc(Rounded(Rounded(b - d) * 0.03267963176590926));
-  double day = b - d - std::trunc(Rounded(e * 30.6001));
-  double month = e < 13.5 ? e - 1 : e - 13;
-  double year = month > 2 ? c - 4716 : c - 4715;
-  // Far outside the calendar the parts no longer fit 16 bits; they wrap, as the host's
-  // 16-bit fields would.
-  return DATE_STRUCT{static_cast<SQLSMALLINT>(static_cast<int64_t>(year)),
-                     static_cast<SQLUSMALLINT>(static_cast<int64_t>(month)),
-                     static_cast<SQLUSMALLINT>(static_cast<int64_t>(day))};
-}
-
-bool IsTimestampText(const char* text) {
-  return text != nullptr && std::strlen(text) == 22 && text[4] == '/' && text[7] == '/' &&
-         text[10] == ' ' && text[13] == ':' && text[16] == ':' && text[19] == '.';
-}
-
-bool IsUsableTimestampText(const char* text) {
-  static const char kForm[] = "0000/00/00 00:00:00.00";
-  if (text == nullptr) return false;
-  size_t length = std::strlen(text);
-  if (length != 10 && length != 16 && length != 19 && length != 22) return false;
-  for (size_t i = 0; i < length; ++i) {
-    if (kForm[i] == '0' ? !IsDigit(text[i]) : text[i] != kForm[i]) return false;
-  }
-  return true;
-}
-
-TIMESTAMP_STRUCT ParseTimestampText(const char* text) {
-  size_t length = text != nullptr ? std::strlen(text) : 0;
-  auto field = [&](size_t position) -> int32_t {
-    return position < length ? TextToInteger(text + position) : 0;
-  };
-  TIMESTAMP_STRUCT stamp;
-  stamp.year = static_cast<SQLSMALLINT>(field(0));
-  stamp.month = static_cast<SQLUSMALLINT>(field(5));
-  stamp.day = static_cast<SQLUSMALLINT>(field(8));
-  stamp.hour = static_cast<SQLUSMALLINT>(field(11));
-  stamp.minute = static_cast<SQLUSMALLINT>(field(14));
-  stamp.second = static_cast<SQLUSMALLINT>(field(17));
-  stamp.fraction = static_cast<SQLUINTEGER>(static_cast<int64_t>(field(20)) * 10000000);
-  return stamp;
 }
 
 bool IsTimestampColumn(DataFileInfo* const* infos, uint16_t tableCount, const char* alias,

@@ -97,26 +97,6 @@ bool HasLikeMarker(const char* literal);
 // Quotes doubled in the literal stay doubled, so the pattern is a well-formed SQL string.
 bool TranslateLikeMarker(const char* literal, ClauseText& output);
 
-// The calendar date of a host day number (the Julian day number less one; Julian calendar
-// before 1582-10-15, Gregorian from then on). Day numbers 0 and -1 give 1900-01-01.
-DATE_STRUCT DayNumberToDate(int32_t dayNumber);
-
-// True when `text` has the host's timestamp form yyyy/mm/dd hh:mm:ss.ff: 22 characters with
-// "/" at positions 4 and 7, a blank at 10, ":" at 13 and 16 and "." at 19. Digits are not
-// checked. Null is not.
-bool IsTimestampText(const char* text);
-
-// True when `text` can be sent as a timestamp parameter: the full form of IsTimestampText
-// or one of its leading parts that end with a field (yyyy/mm/dd, yyyy/mm/dd hh:mm,
-// yyyy/mm/dd hh:mm:ss), with a digit at every other position. The missing fields are 0.
-bool IsUsableTimestampText(const char* text);
-
-// The timestamp of a text in the form of IsTimestampText: year from position 0, month from
-// 5, day from 8, hour from 11, minute from 14, second from 17, each read with TextToInteger,
-// and the fraction in nanoseconds from the hundredths read from position 20. A field whose
-// position lies beyond the end of a shorter text is 0; nothing past the terminator is read.
-TIMESTAMP_STRUCT ParseTimestampText(const char* text);
-
 // True when a table whose tableAlias equals `alias` has a field named `fieldName` whose
 // sqlType is SQL_TIMESTAMP; both comparisons are case-sensitive. Null entries, aliases and
 // names match nothing.

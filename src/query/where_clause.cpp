@@ -9,6 +9,7 @@
 #include "query/column_qualifier.h"
 #include "query/literals.h"
 #include "query/parameter_list.h"
+#include "support/calendar.h"
 
 namespace tamarind {
 namespace {

@@ -8,7 +8,7 @@
 #include "plugin/result_codes.h"
 #include "query/query_state.h"
 #include "reading/memo_spool.h"
-#include "reading/value_conversion.h"
+#include "reading/memo_spooling.h"
 #include "support/memory.h"
 
 namespace tamarind {

@@ -7,7 +7,8 @@
 #include "catalog/data_file.h"
 #include "plugin/result_codes.h"
 #include "query/query_state.h"
-#include "reading/memo_spool.h"
+#include "reading/memo_spooling.h"
+#include "support/calendar.h"
 #include "support/text_number.h"
 
 namespace tamarind {
@@ -20,9 +21,6 @@ constexpr size_t kTextLimit = 254;
 constexpr SQLLEN kShortTextReceiveSize = 80;
 constexpr size_t kShortTextLimit = 79;
 constexpr uint16_t kShortTextFieldSize = 80;  // a host type 12 field, whatever its length
-// Memo chunks: a 1025-byte area declared as 1024 bytes.
-constexpr SQLLEN kChunkReceiveSize = 1024;
-constexpr size_t kChunkTextLimit = 1023;
 // Numbers, dates and timestamps are read with their driver's default C type, whose
 // structure can be larger than the field it fills (a TIME_STRUCT of 6 bytes for a 32-bit
 // field, for one); the fixed area holds the largest of them (an SQL_INTERVAL_STRUCT is 28
@@ -32,9 +30,6 @@ constexpr size_t kFixedAreaSize = 64;
 // raw form.
 constexpr size_t kFixedValueSize = 16;
 static_assert(sizeof(TIMESTAMP_STRUCT) == kFixedValueSize, "TIMESTAMP_STRUCT is 16 bytes");
-
-// The largest indicator that still counts as a short value in a memo chunk.
-constexpr SQLLEN kShortChunkIndicator = 255;
 
 // How the received bytes become the written value.
 enum class Kind : uint8_t {
@@ -79,15 +74,15 @@ bool IsFloatingType(int16_t sqlType) {
 
 // The recurring record's forms (host forms), by host type.
 ReadForm RecurringForm(const ColumnBinding& binding) {
-  switch (binding.hostType) {
-    case 0:
-    case 1:
+  switch (static_cast<HostFieldType>(binding.hostType)) {
+    case kHostSignedByte:
+    case kHostUnsignedByte:
       return {SQL_C_DEFAULT, 1, Kind::kRaw, 1, NoValue::kZeros, false};
-    case 2:
+    case kHostInteger16:
       return {SQL_C_DEFAULT, 2, Kind::kRaw, 2, NoValue::kZeros, false};
-    case 4:
+    case kHostInteger32:
       return {SQL_C_DEFAULT, 4, Kind::kRaw, 4, NoValue::kZeros, false};
-    case 6:
+    case kHostNumber:
       if (!IsFloatingType(binding.sqlType)) {
         return {SQL_C_CHAR, kTextReceiveSize, Kind::kScaledText, 8, NoValue::kZeros, false};
       }
@@ -95,44 +90,44 @@ ReadForm RecurringForm(const ColumnBinding& binding) {
         return {SQL_C_DEFAULT, 8, Kind::kScaledDouble, 8, NoValue::kZeros, false};
       }
       return {SQL_C_DEFAULT, 4, Kind::kScaledFloat, 8, NoValue::kZeros, false};
-    case 7:
+    case kHostCurrency:
       return {SQL_C_DOUBLE, 8, Kind::kScaledDouble, 8, NoValue::kZeros, false};
-    case 8:
+    case kHostBoolean:
       return {SQL_C_DEFAULT, 1, Kind::kByteWidened, 2, NoValue::kZeros, false};
-    case 9:
+    case kHostDate:
       if (binding.sqlType == SQL_DATE) {
         return {SQL_C_DEFAULT, 6, Kind::kDayNumber, 4, NoValue::kMinusOne, false};
       }
       return {SQL_C_DEFAULT, 16, Kind::kDayNumber, 4, NoValue::kMinusOne, false};
-    case 11:
+    case kHostString:
       if (binding.sqlType == SQL_TIMESTAMP) {
         return {SQL_C_DEFAULT, 16, Kind::kTimestampText, 0, NoValue::kEmptyText, false};
       }
       return {SQL_C_CHAR, kTextReceiveSize, Kind::kText, 0, NoValue::kEmptyText, true};
-    case 12:
+    case kHostShortString:
       return {SQL_C_CHAR, kShortTextReceiveSize, Kind::kShortText, 0, NoValue::kEmptyText, true};
-    case 13:
-      return {SQL_C_CHAR, kChunkReceiveSize, Kind::kMemo, 0, NoValue::kNothing, false};
-    case 14:
-      return {SQL_C_BINARY, kChunkReceiveSize, Kind::kMemo, 0, NoValue::kNothing, false};
-    default:  // 3, 5, 10 and above 14
+    case kHostMemo:
+      return {SQL_C_CHAR, kMemoChunkReceiveSize, Kind::kMemo, 0, NoValue::kNothing, false};
+    case kHostBlob:
+      return {SQL_C_BINARY, kMemoChunkReceiveSize, Kind::kMemo, 0, NoValue::kNothing, false};
+    default:  // the unused codes 3, 5, 10 and any above 14
       return {SQL_C_DEFAULT, 0, Kind::kNotRead, 0, NoValue::kNothing, false};
   }
 }
 
 // The flat record's forms (as ODBC delivers the value), by host type.
 ReadForm FlatForm(const ColumnBinding& binding) {
-  switch (binding.hostType) {
-    case 0:
-    case 1:
+  switch (static_cast<HostFieldType>(binding.hostType)) {
+    case kHostSignedByte:
+    case kHostUnsignedByte:
       return {SQL_C_DEFAULT, 1, Kind::kRaw, 1, NoValue::kZeros, false};
-    case 2:
+    case kHostInteger16:
       return {SQL_C_DEFAULT, 2, Kind::kRaw, 2, NoValue::kZeros, false};
-    case 4:
+    case kHostInteger32:
       return {SQL_C_DEFAULT, 4, Kind::kRaw, 4, NoValue::kZeros, false};
-    case 6:
+    case kHostNumber:
       if (!IsFloatingType(binding.sqlType)) {
-        // A host type 6 read: an empty text counts as no value here.
+        // A number read as text: an empty text counts as no value here.
         return {SQL_C_CHAR, kTextReceiveSize, Kind::kText, 0, NoValue::kEmptyText, false};
       }
       if (binding.columnSize == 8) {
@@ -140,21 +135,21 @@ ReadForm FlatForm(const ColumnBinding& binding) {
       }
       // The field holds the 4-byte float, so a missing value clears those 4 bytes only.
       return {SQL_C_FLOAT, 4, Kind::kRaw, 4, NoValue::kZeros, false};
-    case 7:
+    case kHostCurrency:
       return {SQL_C_DOUBLE, 8, Kind::kRaw, 8, NoValue::kZeros, false};
-    case 8:
+    case kHostBoolean:
       return {SQL_C_DEFAULT, 1, Kind::kByteWidened, 2, NoValue::kZeros, false};
-    case 9:
+    case kHostDate:
       if (binding.columnSize == 6) {
         return {SQL_C_DEFAULT, 6, Kind::kRaw, 6, NoValue::kMinusOne, false};
       }
       return {SQL_C_DEFAULT, 16, Kind::kRaw, 16, NoValue::kMinusOne, false};
-    case 11:
+    case kHostString:
       if (binding.sqlType == SQL_TIMESTAMP) {
         return {SQL_C_DEFAULT, 16, Kind::kRaw, 16, NoValue::kEmptyText, false};
       }
       return {SQL_C_CHAR, kTextReceiveSize, Kind::kText, 0, NoValue::kEmptyText, true};
-    default:  // 3, 5, 10, 12, 13, 14 and above
+    default:  // short texts, memo values, the unused codes 3, 5, 10 and any above 14
       return {SQL_C_DEFAULT, 0, Kind::kNotRead, 0, NoValue::kNothing, false};
   }
 }
@@ -452,148 +447,6 @@ PhysResult ReadProcedureFields(DataFile* dataFile, uint8_t* recurringRecord,
     }
   }
   return kPhysSuccess;
-}
-
-PhysResult SpoolMemoColumn(DataFile* dataFile, const ColumnBinding& binding, uint16_t bindingIndex,
-                           uint8_t* recurringRecord, char* errorText) {
-  QueryState* state = dataFile->queryState;
-  MemoSpool* spool = nullptr;
-  if (state != nullptr && state->memoSpools != nullptr && bindingIndex >= 1 &&
-      bindingIndex <= state->bindingCount) {
-    spool = state->memoSpools[bindingIndex - 1];
-  }
-  if (spool == nullptr) return kPhysCannotDo;
-
-  StatementHolder& statement = dataFile->statement;
-  const bool binary = binding.hostType == kHostBlob;
-  const SQLSMALLINT cType = binary ? SQL_C_BINARY : SQL_C_CHAR;
-  uint8_t chunk[kChunkReceiveSize + 1];
-  int32_t total = 0;
-  int32_t firstPosition = 0;
-  bool haveChunk = false;
-  bool done = false;
-  while (!done) {
-    chunk[kChunkReceiveSize] = 0;  // a text chunk ends inside the area in any case
-    SQLLEN indicator = 0;
-    SQLRETURN rc =
-        statement.GetData(binding.columnNumber, cType, chunk, kChunkReceiveSize, &indicator);
-    if (rc != SQL_NO_DATA_FOUND && !OdbcSucceeded(rc)) {
-      return ReportOdbcResult(rc, nullptr, statement.Handle(), errorText);
-    }
-    uint32_t length = 0;
-    if (rc == SQL_NO_DATA_FOUND) {
-      done = true;
-    } else if (indicator > kShortChunkIndicator || indicator == SQL_NO_TOTAL) {
-      // A long value: this chunk fills the area unless it is the last one.
-      if (!binary) {
-        length = static_cast<uint32_t>(
-            TextLength(reinterpret_cast<const char*>(chunk), kChunkTextLimit));
-      } else if (rc == SQL_SUCCESS_WITH_INFO || indicator == SQL_NO_TOTAL) {
-        length = kChunkReceiveSize;
-      } else {
-        // The last chunk; a driver that claims more than the area holds gets the area.
-        length =
-            static_cast<uint32_t>(indicator < kChunkReceiveSize ? indicator : kChunkReceiveSize);
-      }
-      done = rc == SQL_SUCCESS;
-    } else {
-      // A short value, whole in this chunk; NULL (and any other negative indicator) is empty.
-      length = indicator > 0 ? static_cast<uint32_t>(indicator) : 0;
-      done = true;
-    }
-
-    // A failed append adds nothing; the value is then shorter in the spool.
-    uint32_t written = 0;
-    int32_t position = 0;
-    spool->Append(chunk, length, &written, &position);
-    if (!haveChunk) {
-      firstPosition = position;
-      haveChunk = true;
-    }
-    // A long binary value that does not open with a bitmap signature is no picture the host
-    // can show: only its first chunk is kept and the rest is never read.
-    if (!done && total == 0 && binary && FindBitmapSignature(chunk, length) < 0) done = true;
-    total += static_cast<int32_t>(written);
-  }
-
-  MemoRef reference = {total, firstPosition, bindingIndex};
-  std::memcpy(recurringRecord + binding.bufferOffset, &reference, sizeof reference);
-  return kPhysSuccess;
-}
-
-int16_t FindBitmapSignature(const uint8_t* bytes, size_t length) {
-  for (size_t position = 0; position < 100 && position + 1 < length; ++position) {
-    if (bytes[position] == 'B' && bytes[position + 1] == 'M') {
-      return static_cast<int16_t>(position);
-    }
-  }
-  return -1;
-}
-
-int32_t DateToDayNumber(int16_t year, uint16_t month, uint16_t day) {
-  if (year < -4713) return -1;
-  // Gregorian rules from 1582 on; before it every fourth year (negative ones included).
-  bool leap = year >= 1582 ? (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 : year % 4 == 0;
-  if (month == 0 || month > 12) return -1;
-  static constexpr uint8_t kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  unsigned length = kMonthLength[month - 1] + (month == 2 && leap ? 1u : 0u);
-  if (day == 0 || day > length) return -1;
-
-  // Years before 1 count from 0 (1 BC is year 0); January and February are the 13th and
-  // 14th months of the year before.
-  int32_t y = year < 0 ? year + 1 : year;
-  int32_t m = month;
-  if (m <= 2) {
-    y -= 1;
-    m += 12;
-  }
-  // From 1582-10-15 on, the Gregorian correction. Every truncation below is toward zero (C++
-  // integer division), never floor; that is what makes the base 1720994 and not 1720995.
-  // The integer forms equal the truncated double products y * 0.01, (m + 1) * 30.6001 and
-  // y * 365.25 for every int16_t year: 365.25 is exact in binary, y * 0.01 rounds to y / 100
-  // exactly when y is a multiple of 100 and lies at least 0.0099 from any integer otherwise,
-  // and (m + 1) * 30.6001 keeps a fraction of at least 0.0005 for m from 3 to 14.
-  int32_t g = 0;
-  if ((y * 100 + m) * 100 + day >= 15821015) {
-    int32_t a = y / 100;
-    g = 2 - a + a / 4;
-  }
-  return (m + 1) * 306001 / 10000 + y * 1461 / 4 + day + g + 1720994;
-}
-
-namespace {
-
-// Writes the last `count` decimal digits of `value`.
-void PutDigits(char* text, uint32_t value, int count) {
-  for (int i = count - 1; i >= 0; --i) {
-    text[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
-}
-
-}  // namespace
-
-void FormatTimestamp(const TIMESTAMP_STRUCT& stamp, char* text) {
-  if (stamp.year < 0) {
-    text[0] = '-';
-    PutDigits(text + 1, static_cast<uint32_t>(-static_cast<int32_t>(stamp.year)), 3);
-  } else {
-    PutDigits(text, static_cast<uint32_t>(stamp.year), 4);
-  }
-  text[4] = '/';
-  PutDigits(text + 5, stamp.month, 2);
-  text[7] = '/';
-  PutDigits(text + 8, stamp.day, 2);
-  text[10] = ' ';
-  PutDigits(text + 11, stamp.hour, 2);
-  text[13] = ':';
-  PutDigits(text + 14, stamp.minute, 2);
-  text[16] = ':';
-  PutDigits(text + 17, stamp.second, 2);
-  text[19] = '.';
-  // Billionths to hundredths: times 1e-7, truncated toward zero.
-  PutDigits(text + 20, static_cast<uint32_t>(Rounded(stamp.fraction * 1e-7)), 2);
-  text[22] = '\0';
 }
 
 }  // namespace tamarind

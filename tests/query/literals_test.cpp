@@ -1,5 +1,5 @@
 // Literals of the selection conditions: numbers, texts, booleans, dates and timestamps as
-// SQL text or parameters, LIKE patterns, and the day-number calendar.
+// SQL text or parameters, LIKE patterns, and the timestamp columns.
 #include "query/literals.h"
 
 #include <gtest/gtest.h>
@@ -392,105 +392,7 @@ TEST(TranslateLikeMarkerTest, Patterns) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Day numbers
-
-// The Julian day number of a date, by the integer formulas of the two calendars; the host's
-// day number is one less.
-int32_t JulianDayNumber(int year, int month, int day, bool gregorian) {
-  int a = (14 - month) / 12;
-  int y = year + 4800 - a;
-  int m = month + 12 * a - 3;
-  int days = day + (153 * m + 2) / 5 + 365 * y + y / 4;
-  return gregorian ? days - y / 100 + y / 400 - 32045 : days - 32083;
-}
-
-int DaysInMonth(int year, int month, bool gregorian) {
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = gregorian ? (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 : year % 4 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
-TEST(DayNumberToDateTest, EveryDayOfYears1To9999) {
-  int32_t expectedNumber = JulianDayNumber(1, 1, 1, false) - 1;
-  int mismatches = 0;
-  for (int year = 1; year <= 9999; ++year) {
-    for (int month = 1; month <= 12; ++month) {
-      for (int day = 1; day <= 31; ++day) {
-        // The Gregorian calendar starts on 1582-10-15; 1582-10-05 to -14 never existed.
-        bool gregorian =
-            year > 1582 || (year == 1582 && (month > 10 || (month == 10 && day >= 15)));
-        if (year == 1582 && month == 10 && day > 4 && day < 15) continue;
-        if (day > DaysInMonth(year, month, gregorian)) continue;
-        int32_t number = JulianDayNumber(year, month, day, gregorian) - 1;
-        // Consecutive dates have consecutive numbers, so every number in the range is seen.
-        EXPECT_EQ(number, expectedNumber) << year << "-" << month << "-" << day;
-        expectedNumber = number + 1;
-        DATE_STRUCT date = DayNumberToDate(number);
-        if (date.year != year || date.month != month || date.day != day) {
-          ADD_FAILURE() << number << " gives " << date.year << "-" << date.month << "-" << date.day
-                        << ", expected " << year << "-" << month << "-" << day;
-          if (++mismatches > 10) return;
-        }
-      }
-    }
-  }
-}
-
-TEST(DayNumberToDateTest, KnownDaysAndTheNoneValues) {
-  struct Known {
-    int32_t number;
-    int year, month, day;
-  };
-  const Known known[] = {
-      {2451544, 2000, 1, 1},
-      {2440587, 1970, 1, 1},
-      {2415018, 1899, 12, 30},
-      {2299160, 1582, 10, 15},
-      {2299159, 1582, 10, 4},
-      {1721423, 1, 1, 1},
-      {5373483, 9999, 12, 31},
-      {0, 1900, 1, 1},
-      {-1, 1900, 1, 1},
-      // A century count multiplied by a rounded reciprocal made this day 6700-02-29.
-      {4168243, 6700, 3, 1},
-  };
-  for (const Known& k : known) {
-    DATE_STRUCT date = DayNumberToDate(k.number);
-    EXPECT_EQ(date.year, k.year) << k.number;
-    EXPECT_EQ(date.month, k.month) << k.number;
-    EXPECT_EQ(date.day, k.day) << k.number;
-  }
-  // Far outside the calendar the parts wrap, without undefined conversions.
-  for (int32_t extreme : {INT32_MAX, INT32_MIN, -2, 1}) DayNumberToDate(extreme);
-}
-
-// ---------------------------------------------------------------------------------------
-// Timestamp texts and columns
-
-TEST(TimestampTextTest, FormAndParts) {
-  EXPECT_TRUE(IsTimestampText("2001/05/03 14:07:09.25"));
-  EXPECT_TRUE(IsTimestampText("abcd/ef/gh ij:kl:mn.op"));  // the form, not the digits
-  for (const char* other : {"2001/05/03 14:07:09.2", "2001/05/03 14:07:09.250",
-                            "2001-05-03 14:07:09.25", "2001/05/03T14:07:09.25", "", "2001/05/03"}) {
-    EXPECT_FALSE(IsTimestampText(other)) << other;
-  }
-  EXPECT_FALSE(IsTimestampText(nullptr));
-
-  TIMESTAMP_STRUCT stamp = ParseTimestampText("1999/12/31 23:59:58.99");
-  EXPECT_EQ(stamp.year, 1999);
-  EXPECT_EQ(stamp.month, 12);
-  EXPECT_EQ(stamp.day, 31);
-  EXPECT_EQ(stamp.hour, 23);
-  EXPECT_EQ(stamp.minute, 59);
-  EXPECT_EQ(stamp.second, 58);
-  EXPECT_EQ(stamp.fraction, 990000000u);
-  // A shorter text gives 0 for the fields beyond its end and is not read past it.
-  stamp = ParseTimestampText("1999/12/31 23");
-  EXPECT_EQ(stamp.day, 31);
-  EXPECT_EQ(stamp.hour, 23);
-  EXPECT_EQ(stamp.minute, 0);
-  EXPECT_EQ(stamp.fraction, 0u);
-}
+// Timestamp columns
 
 TEST(IsTimestampColumnTest, AliasAndNameMatchExactly) {
   auto field = [](const char* name, int16_t sqlType) {

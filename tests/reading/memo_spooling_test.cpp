@@ -1,7 +1,8 @@
 // Memo columns read chunk by chunk into their spools: NULL and empty values, a long text, a
 // long picture kept whole because it opens with a bitmap signature, a long binary value cut
 // after its first chunk because it does not, a short one kept whole, the values of several rows
-// back to back in one spool, and a memo binding without its spool.
+// back to back in one spool, a memo binding without its spool, and the search for a bitmap
+// signature at the start of a picture.
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "reading/memo_spool.h"
+#include "reading/memo_spooling.h"
 #include "reading/reading_fixture.h"
 
 namespace tamarind {
@@ -198,6 +200,34 @@ TEST_F(MemoSpoolingTest, MemoBindingWithoutSpoolCannotBeRead) {
   EXPECT_EQ(records_->flatFlags[0], kFlagUntouched);
   EXPECT_EQ(PictureCalls(), 0);
   EXPECT_EQ(state->recordsDelivered, 0u);
+}
+
+TEST(FindBitmapSignature, FirstBmInTheFirstHundredPositions) {
+  auto at = [](size_t position, size_t length) {
+    std::string bytes(length, 'x');
+    bytes.replace(position, 2, "BM");
+    return bytes;
+  };
+  struct Case {
+    std::string bytes;
+    size_t length;  // bytes searched
+    int16_t expected;
+  } cases[] = {
+      {"BM rest of a bitmap", 19, 0},
+      {"xxBMxxBM", 8, 2},
+      {"BBMM", 4, 1},
+      {"MB", 2, -1},
+      {"B", 1, -1},
+      {"", 0, -1},
+      {at(99, 300), 300, 99},  // a "B" at 99 with its "M" at 100 still counts
+      {at(100, 300), 300, -1},
+      {at(10, 300), 11, -1},  // the "M" lies beyond the bytes given
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindBitmapSignature(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.length),
+              c.expected)
+        << c.bytes.substr(0, 20);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 # Reading records: value conversion into the host's forms and the reading exports, on SQLite
 # tables made for the cases.
-tamarind_add_test(reading_test reading/conversions_test.cpp reading/value_forms_test.cpp
+tamarind_add_test(reading_test reading/value_forms_test.cpp
   reading/record_reading_test.cpp reading/memo_spooling_test.cpp
   reading/procedure_fields_test.cpp reading/reading_drivers_test.cpp INTERPOSE)

@@ -1,4 +1,6 @@
-# Unit tests of the plug-in's own support code: the allocator and the text conversions.
+# Unit tests of the plug-in's own support code: the allocator, the text conversions and the
+# calendar.
 tamarind_add_test(support_unit_test
   support/memory_test.cpp
-  support/text_number_test.cpp)
+  support/text_number_test.cpp
+  support/calendar_test.cpp)

@@ -1,0 +1,100 @@
+#include "reading/memo_spooling.h"
+
+#include <sqlext.h>
+
+#include <cstring>
+
+#include "catalog/data_file.h"
+#include "plugin/result_codes.h"
+#include "query/query_state.h"
+#include "reading/memo_spool.h"
+
+namespace tamarind {
+namespace {
+
+// Memo chunks: a 1025-byte area declared as 1024 bytes, so a text chunk holds at most 1023
+// characters and its terminator.
+constexpr size_t kChunkTextLimit = kMemoChunkReceiveSize - 1;
+
+// The largest indicator that still counts as a short value in a memo chunk.
+constexpr SQLLEN kShortChunkIndicator = 255;
+
+}  // namespace
+
+PhysResult SpoolMemoColumn(DataFile* dataFile, const ColumnBinding& binding, uint16_t bindingIndex,
+                           uint8_t* recurringRecord, char* errorText) {
+  QueryState* state = dataFile->queryState;
+  MemoSpool* spool = nullptr;
+  if (state != nullptr && state->memoSpools != nullptr && bindingIndex >= 1 &&
+      bindingIndex <= state->bindingCount) {
+    spool = state->memoSpools[bindingIndex - 1];
+  }
+  if (spool == nullptr) return kPhysCannotDo;
+
+  StatementHolder& statement = dataFile->statement;
+  const bool binary = binding.hostType == kHostBlob;
+  const SQLSMALLINT cType = binary ? SQL_C_BINARY : SQL_C_CHAR;
+  uint8_t chunk[kMemoChunkReceiveSize + 1];
+  int32_t total = 0;
+  int32_t firstPosition = 0;
+  bool haveChunk = false;
+  bool done = false;
+  while (!done) {
+    chunk[kMemoChunkReceiveSize] = 0;  // a text chunk ends inside the area in any case
+    SQLLEN indicator = 0;
+    SQLRETURN rc =
+        statement.GetData(binding.columnNumber, cType, chunk, kMemoChunkReceiveSize, &indicator);
+    if (rc != SQL_NO_DATA_FOUND && !OdbcSucceeded(rc)) {
+      return ReportOdbcResult(rc, nullptr, statement.Handle(), errorText);
+    }
+    uint32_t length = 0;
+    if (rc == SQL_NO_DATA_FOUND) {
+      done = true;
+    } else if (indicator > kShortChunkIndicator || indicator == SQL_NO_TOTAL) {
+      // A long value: this chunk fills the area unless it is the last one.
+      if (!binary) {
+        length =
+            static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(chunk), kChunkTextLimit));
+      } else if (rc == SQL_SUCCESS_WITH_INFO || indicator == SQL_NO_TOTAL) {
+        length = kMemoChunkReceiveSize;
+      } else {
+        // The last chunk; a driver that claims more than the area holds gets the area.
+        length = static_cast<uint32_t>(indicator < kMemoChunkReceiveSize ? indicator
+                                                                         : kMemoChunkReceiveSize);
+      }
+      done = rc == SQL_SUCCESS;
+    } else {
+      // A short value, whole in this chunk; NULL (and any other negative indicator) is empty.
+      length = indicator > 0 ? static_cast<uint32_t>(indicator) : 0;
+      done = true;
+    }
+
+    // A failed append adds nothing; the value is then shorter in the spool.
+    uint32_t written = 0;
+    int32_t position = 0;
+    spool->Append(chunk, length, &written, &position);
+    if (!haveChunk) {
+      firstPosition = position;
+      haveChunk = true;
+    }
+    // A long binary value that does not open with a bitmap signature is no picture the host
+    // can show: only its first chunk is kept and the rest is never read.
+    if (!done && total == 0 && binary && FindBitmapSignature(chunk, length) < 0) done = true;
+    total += static_cast<int32_t>(written);
+  }
+
+  MemoRef reference = {total, firstPosition, bindingIndex};
+  std::memcpy(recurringRecord + binding.bufferOffset, &reference, sizeof reference);
+  return kPhysSuccess;
+}
+
+int16_t FindBitmapSignature(const uint8_t* bytes, size_t length) {
+  for (size_t position = 0; position < 100 && position + 1 < length; ++position) {
+    if (bytes[position] == 'B' && bytes[position + 1] == 'M') {
+      return static_cast<int16_t>(position);
+    }
+  }
+  return -1;
+}
+
+}  // namespace tamarind

@@ -1,0 +1,142 @@
+#include "support/calendar.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "support/text_number.h"
+
+namespace tamarind {
+namespace {
+
+// Every intermediate of the day-number arithmetic is a double: on x87 builds an expression
+// is otherwise carried in extended precision, and a product that lies just below an integer
+// could truncate differently. Storing through a volatile rounds to double.
+double Rounded(double value) {
+  volatile double stored = value;
+  return stored;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Writes the last `count` decimal digits of `value`.
+void PutDigits(char* text, uint32_t value, int count) {
+  for (int i = count - 1; i >= 0; --i) {
+    text[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+}  // namespace
+
+int32_t DateToDayNumber(int16_t year, uint16_t month, uint16_t day) {
+  if (year < -4713) return -1;
+  // Gregorian rules from 1582 on; before it every fourth year (negative ones included).
+  bool leap = year >= 1582 ? (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 : year % 4 == 0;
+  if (month == 0 || month > 12) return -1;
+  static constexpr uint8_t kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  unsigned length = kMonthLength[month - 1] + (month == 2 && leap ? 1u : 0u);
+  if (day == 0 || day > length) return -1;
+
+  // Years before 1 count from 0 (1 BC is year 0); January and February are the 13th and
+  // 14th months of the year before.
+  int32_t y = year < 0 ? year + 1 : year;
+  int32_t m = month;
+  if (m <= 2) {
+    y -= 1;
+    m += 12;
+  }
+  // From 1582-10-15 on, the Gregorian correction. Every truncation below is toward zero (C++
+  // integer division), never floor; that is what makes the base 1720994 and not 1720995.
+  // The integer forms equal the truncated double products y * 0.01, (m + 1) * 30.6001 and
+  // y * 365.25 for every int16_t year: 365.25 is exact in binary, y * 0.01 rounds to y / 100
+  // exactly when y is a multiple of 100 and lies at least 0.0099 from any integer otherwise,
+  // and (m + 1) * 30.6001 keeps a fraction of at least 0.0005 for m from 3 to 14.
+  int32_t g = 0;
+  if ((y * 100 + m) * 100 + day >= 15821015) {
+    int32_t a = y / 100;
+    g = 2 - a + a / 4;
+  }
+  return (m + 1) * 306001 / 10000 + y * 1461 / 4 + day + g + 1720994;
+}
+
+DATE_STRUCT DayNumberToDate(int32_t dayNumber) {
+  if (dayNumber == 0 || dayNumber == -1) return DATE_STRUCT{1900, 1, 1};
+  double z = static_cast<double>(dayNumber) + 1;
+  if (z >= 2299161) {
+    // The Gregorian correction divides by 36524.25 days per century. Multiplying by the
+    // rounded reciprocal (2.7379070069885075e-05) instead makes the century count of
+    // 6700-03-01 come out as 62.99999999999999 and turns that day into 6700-02-29, which
+    // does not exist; the division is exact at every century boundary.
+    double a = std::trunc(Rounded(Rounded(z - 1867216.25) / 36524.25));
+    z = z + 1 + a - std::trunc(a / 4);
+  }
+  double b = z > 1721423 ? z + 1524 : z + 1158;
+  double c = std::trunc(Rounded(Rounded(b - 122.1) * 0.0027378507871321013));
+  double d = std::trunc(Rounded(c * 365.25));
+  double e = std::trunc(Rounded(Rounded(b - d) * 0.03267963176590926));
+  double day = b - d - std::trunc(Rounded(e * 30.6001));
+  double month = e < 13.5 ? e - 1 : e - 13;
+  double year = month > 2 ? c - 4716 : c - 4715;
+  // Far outside the calendar the parts no longer fit 16 bits; they wrap, as the host's
+  // 16-bit fields would.
+  return DATE_STRUCT{static_cast<SQLSMALLINT>(static_cast<int64_t>(year)),
+                     static_cast<SQLUSMALLINT>(static_cast<int64_t>(month)),
+                     static_cast<SQLUSMALLINT>(static_cast<int64_t>(day))};
+}
+
+void FormatTimestamp(const TIMESTAMP_STRUCT& stamp, char* text) {
+  if (stamp.year < 0) {
+    text[0] = '-';
+    PutDigits(text + 1, static_cast<uint32_t>(-static_cast<int32_t>(stamp.year)), 3);
+  } else {
+    PutDigits(text, static_cast<uint32_t>(stamp.year), 4);
+  }
+  text[4] = '/';
+  PutDigits(text + 5, stamp.month, 2);
+  text[7] = '/';
+  PutDigits(text + 8, stamp.day, 2);
+  text[10] = ' ';
+  PutDigits(text + 11, stamp.hour, 2);
+  text[13] = ':';
+  PutDigits(text + 14, stamp.minute, 2);
+  text[16] = ':';
+  PutDigits(text + 17, stamp.second, 2);
+  text[19] = '.';
+  // Billionths to hundredths: times 1e-7, truncated toward zero.
+  PutDigits(text + 20, static_cast<uint32_t>(Rounded(stamp.fraction * 1e-7)), 2);
+  text[22] = '\0';
+}
+
+bool IsTimestampText(const char* text) {
+  return text != nullptr && std::strlen(text) == 22 && text[4] == '/' && text[7] == '/' &&
+         text[10] == ' ' && text[13] == ':' && text[16] == ':' && text[19] == '.';
+}
+
+bool IsUsableTimestampText(const char* text) {
+  static const char kForm[] = "0000/00/00 00:00:00.00";
+  if (text == nullptr) return false;
+  size_t length = std::strlen(text);
+  if (length != 10 && length != 16 && length != 19 && length != 22) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (kForm[i] == '0' ? !IsDigit(text[i]) : text[i] != kForm[i]) return false;
+  }
+  return true;
+}
+
+TIMESTAMP_STRUCT ParseTimestampText(const char* text) {
+  size_t length = text != nullptr ? std::strlen(text) : 0;
+  auto field = [&](size_t position) -> int32_t {
+    return position < length ? TextToInteger(text + position) : 0;
+  };
+  TIMESTAMP_STRUCT stamp;
+  stamp.year = static_cast<SQLSMALLINT>(field(0));
+  stamp.month = static_cast<SQLUSMALLINT>(field(5));
+  stamp.day = static_cast<SQLUSMALLINT>(field(8));
+  stamp.hour = static_cast<SQLUSMALLINT>(field(11));
+  stamp.minute = static_cast<SQLUSMALLINT>(field(14));
+  stamp.second = static_cast<SQLUSMALLINT>(field(17));
+  stamp.fraction = static_cast<SQLUINTEGER>(static_cast<int64_t>(field(20)) * 10000000);
+  return stamp;
+}
+
+}  // namespace tamarind
