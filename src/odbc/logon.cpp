@@ -20,7 +20,7 @@ namespace {
 
 constexpr unsigned kDataSourcePrefix = 100;  // "ODBC - "
 constexpr int kTextSize = 256;               // ODBC texts: a 256-byte area, maximum 255
-constexpr int kConnectionStringSize = 2048;  // three braced 254-character values fit
+constexpr int kConnectionStringSize = 1024;  // three 254-character values and their keys fit
 constexpr int kPasswordSize = 256;           // the host's password buffer
 
 // Copies a NUL-terminated text into an area of `size` bytes, cut to size - 1 characters.
@@ -46,10 +46,49 @@ Connection* NewConnection() {
   return memory != nullptr ? new (memory) Connection() : nullptr;
 }
 
-PhysResult AllocateConnection(Connection** out, char* errorText) {
-  *out = nullptr;
+// Owns the Connection record that log-on is making until it is handed to the host: every
+// way out that does not hand it over disconnects it (once it is connected) and releases it.
+class OwnedConnection {
+ public:
+  OwnedConnection() = default;
+  ~OwnedConnection() { Reset(); }
+  OwnedConnection(const OwnedConnection&) = delete;
+  OwnedConnection& operator=(const OwnedConnection&) = delete;
+
+  Connection* get() const { return connection_; }
+  Connection* operator->() const { return connection_; }
+
+  // Takes a new record (not yet connected), releasing the one held before.
+  void Adopt(Connection* connection) {
+    Reset();
+    connection_ = connection;
+  }
+  // From now on giving the record up disconnects it first.
+  void MarkConnected() { connected_ = true; }
+  // Hands the record over; the owner then holds nothing.
+  Connection* Hand() {
+    Connection* connection = connection_;
+    connection_ = nullptr;
+    connected_ = false;
+    return connection;
+  }
+  void Reset() {
+    if (connection_ == nullptr) return;
+    if (connected_) SQLDisconnect(connection_->hdbc);
+    ReleaseConnection(Hand());
+  }
+
+ private:
+  Connection* connection_ = nullptr;
+  bool connected_ = false;
+};
+
+// A new record with its environment and connection handles, held by `owner`.
+PhysResult AllocateConnection(OwnedConnection& owner, char* errorText) {
+  owner.Reset();
   Connection* connection = NewConnection();
   if (connection == nullptr) return kPhysOutOfMemory;
+  owner.Adopt(connection);
   SQLRETURN rc = SQLAllocEnv(&connection->henv);
   if (!OdbcSucceeded(rc)) {
     connection->henv = SQL_NULL_HENV;
@@ -59,10 +98,9 @@ PhysResult AllocateConnection(Connection** out, char* errorText) {
   }
   if (!OdbcSucceeded(rc)) {
     PhysResult result = ReportOdbcResult(rc, connection, SQL_NULL_HSTMT, errorText);
-    ReleaseConnection(connection);
+    owner.Reset();
     return result;
   }
-  *out = connection;
   return kPhysSuccess;
 }
 
@@ -85,22 +123,15 @@ void ApplyConnectionOptions(Connection* connection) {
   }
 }
 
-// Releases a connection that failed after it was connected.
-PhysResult DisconnectAndRelease(Connection* connection, Connection** out, PhysResult result) {
-  SQLDisconnect(connection->hdbc);
-  ReleaseConnection(connection);
-  *out = nullptr;
-  return result;
-}
-
-PhysResult ConnectWithPassword(LogOnInfo* info, Connection** out, const char* password,
-                               char* errorText) {
-  Connection* connection = *out;
+// SQLConnect with the host's data source, user and password. Any result but 0 leaves the
+// record to the owner, which disconnects (when connected) and releases it.
+PhysResult ConnectWithPassword(const LogOnInfo& info, OwnedConnection& connection,
+                               const char* password, char* errorText) {
   char dataSource[kTextSize];
   char user[kTextSize];
   char secret[kPasswordSize];
-  CopyField(dataSource, info->dataSourceName);
-  CopyField(user, info->userId);
+  CopyField(dataSource, info.dataSourceName);
+  CopyField(user, info.userId);
   CopyText(secret, password != nullptr ? password : "", sizeof secret);
 
   SQLRETURN rc;
@@ -111,32 +142,39 @@ PhysResult ConnectWithPassword(LogOnInfo* info, Connection** out, const char* pa
                     SQL_NTS);
   }
   Wipe(secret, sizeof secret);
-  if (!OdbcSucceeded(rc)) {
-    ReleaseConnection(connection);
-    *out = nullptr;
-    return kPhysLogOnRefused;
-  }
-  ApplyConnectionOptions(connection);
-  PhysResult result = BuildTypeInfoTable(connection, errorText);
-  if (result != kPhysSuccess) return DisconnectAndRelease(connection, out, result);
-  return kPhysSuccess;
+  if (!OdbcSucceeded(rc)) return kPhysLogOnRefused;
+  connection.MarkConnected();
+  ApplyConnectionOptions(connection.get());
+  return BuildTypeInfoTable(connection.get(), errorText);
 }
 
-PhysResult ConnectThroughDriver(LogOnInfo* info, Connection** out, char* password,
+// SQLSTATEs with which a prompted SQLDriverConnect says that the driver manager cannot
+// prompt at all: unixODBC refuses SQL_DRIVER_PROMPT without a window with "Invalid
+// attribute/option identifier" (S1092 to an ODBC 2 application, measured; HY092 in ODBC 3
+// terms), and a driver manager whose dialog cannot be shown answers IM008 ("Dialog failed").
+// A cancel (SQL_NO_DATA_FOUND) or the failure of a data source the user picked carries
+// another answer.
+bool CannotPrompt(SQLRETURN rc, const char* state) {
+  if (rc != SQL_ERROR) return false;
+  for (const char* refusal : {"S1092", "HY092", "IM008"}) {
+    if (strcasecmp(state, refusal) == 0) return true;
+  }
+  return false;
+}
+
+// SQLDriverConnect with the host's log-on values, which the driver may complete; the log-on
+// record then receives what the driver reports. Any result but 0 leaves the record to the
+// owner.
+PhysResult ConnectThroughDriver(LogOnInfo* info, OwnedConnection& connection, char* password,
                                 char* errorText) {
-  Connection* connection = *out;
   if (info->dataSourceName[0] == '\0') {
     char server[kTextSize];
     CopyField(server, info->serverName);
     DeriveDataSourceName(server, info->dataSourceName);
   }
   char connectText[kConnectionStringSize];
-  if (!BuildConnectionString(*info, connectText, sizeof connectText)) {
-    // A host value that could add attributes to the string: the log-on is refused.
-    ReleaseConnection(connection);
-    *out = nullptr;
-    return kPhysLogOnRefused;
-  }
+  // A host value that could add attributes to the string: the log-on is refused.
+  if (!BuildConnectionString(*info, connectText, sizeof connectText)) return kPhysLogOnRefused;
 
   SQLCHAR completed[kTextSize] = "";
   SQLSMALLINT completedLength = 0;
@@ -151,22 +189,32 @@ PhysResult ConnectThroughDriver(LogOnInfo* info, Connection** out, char* passwor
     // as it was.
     char message[kErrorTextLimit] = "";
     char state[6] = "";
-    PhysResult result = ReportOdbcResult(rc, connection, SQL_NULL_HSTMT, message, state);
+    PhysResult result = ReportOdbcResult(rc, connection.get(), SQL_NULL_HSTMT, message, state);
     // Data source not found and no default driver: let the driver manager ask the user.
     if (rc == SQL_ERROR && strcasecmp(state, "IM002") == 0) {
       rc = SQLDriverConnect(connection->hdbc, window, reinterpret_cast<SQLCHAR*>(connectText),
                             connectLength, completed, kTextSize - 1, &completedLength,
                             SQL_DRIVER_PROMPT);
-      if (!OdbcSucceeded(rc)) result = ReportOdbcResult(rc, connection, SQL_NULL_HSTMT, message);
+      if (!OdbcSucceeded(rc)) {
+        char promptMessage[kErrorTextLimit] = "";
+        char promptState[6] = "";
+        PhysResult promptResult =
+            ReportOdbcResult(rc, connection.get(), SQL_NULL_HSTMT, promptMessage, promptState);
+        // A driver manager that cannot prompt has nothing to say about the log-on: the user
+        // learns that the data source was not found.
+        if (!CannotPrompt(rc, promptState)) {
+          result = promptResult;
+          std::memcpy(message, promptMessage, sizeof message);
+        }
+      }
     }
     if (!OdbcSucceeded(rc)) {
       if (result == kPhysOdbcError) std::strcpy(errorText, message);
-      ReleaseConnection(connection);
-      *out = nullptr;
       return result;
     }
   }
-  ApplyConnectionOptions(connection);
+  connection.MarkConnected();
+  ApplyConnectionOptions(connection.get());
   TerminateReturnedText(reinterpret_cast<char*>(completed), kTextSize - 1, completedLength);
   const char* completedText = reinterpret_cast<const char*>(completed);
 
@@ -174,8 +222,7 @@ PhysResult ConnectThroughDriver(LogOnInfo* info, Connection** out, char* passwor
   rc = ReadInfoText(connection->hdbc, SQL_DATA_SOURCE_NAME, dataSource, kTextSize - 1);
   if (!OdbcSucceeded(rc)) {
     Wipe(completed, sizeof completed);
-    PhysResult result = ReportOdbcResult(rc, connection, SQL_NULL_HSTMT, errorText);
-    return DisconnectAndRelease(connection, out, result);
+    return ReportOdbcResult(rc, connection.get(), SQL_NULL_HSTMT, errorText);
   }
   char database[kTextSize];
   ReadInfoText(connection->hdbc, SQL_DATABASE_NAME, database, kTextSize - 1);
@@ -190,19 +237,18 @@ PhysResult ConnectThroughDriver(LogOnInfo* info, Connection** out, char* passwor
     ExtractConnectAttribute(completedText, "PWD", password, kPasswordSize);
   }
   Wipe(completed, sizeof completed);
-
-  PhysResult result = BuildTypeInfoTable(connection, errorText);
-  if (result != kPhysSuccess) return DisconnectAndRelease(connection, out, result);
-  return kPhysSuccess;
+  return BuildTypeInfoTable(connection.get(), errorText);
 }
 
-// Appends ";KEY=" or "KEY=" and the value, in braces when it has '{', '}' or '=' (a '}'
-// doubled). A value with ';' is refused (false), as is one that does not fit: braces are
-// the standard quoting, but a driver that looks for "Database=" anywhere in the string
-// (the SQLite driver does, measured: UID={x;Database=other.db} opened "other.db}") would
-// still take an attribute out of it.
+// Appends ";KEY=" or "KEY=" and the value as it stands. A value with ';' is refused (false),
+// since it could end the attribute and add others, as is one that does not fit. Values are
+// not braced: with ';' refused no value can add an attribute, and a driver that does not
+// read braces would take them as part of the value (the SQLite driver, measured: "DSN={a=b}"
+// looked for the data source "{a=b}" and opened an empty database). A value that starts
+// with '{' is refused too: the driver manager reads it as a braced value ("DSN={Sales}"
+// names the data source Sales), so it would reach another data source than the one named.
 bool AppendAttribute(char* text, size_t size, const char* key, const char* value) {
-  if (std::strchr(value, ';') != nullptr) return false;
+  if (std::strchr(value, ';') != nullptr || value[0] == '{') return false;
   size_t used = std::strlen(text);
   auto put = [&](char c) {
     if (used + 1 >= size) return false;
@@ -215,13 +261,10 @@ bool AppendAttribute(char* text, size_t size, const char* key, const char* value
     if (!put(*k)) return false;
   }
   if (!put('=')) return false;
-  bool braced = std::strpbrk(value, ";{}=") != nullptr;
-  if (braced && !put('{')) return false;
   for (const char* v = value; *v != '\0'; ++v) {
     if (!put(*v)) return false;
-    if (braced && *v == '}' && !put('}')) return false;
   }
-  return !braced || put('}');
+  return true;
 }
 
 }  // namespace
@@ -413,16 +456,23 @@ PhysResult LogOn(LogOnInfo* info, Connection** out, char* password, int16_t conn
   info->word1022 = 0;
   info->word1024 = 0;
   *out = nullptr;
-  PhysResult result = AllocateConnection(out, errorText);
+  OwnedConnection connection;
+  PhysResult result = AllocateConnection(connection, errorText);
   if (result != kPhysSuccess) return result;
   if (connectOnly != 0 || password != nullptr) {
-    result = ConnectWithPassword(info, out, password, errorText);
-    if (result == kPhysSuccess || connectOnly != 0) return result;
-    // The refused attempt released its record: the driver connect starts afresh.
-    result = AllocateConnection(out, errorText);
+    result = ConnectWithPassword(*info, connection, password, errorText);
+    if (result == kPhysSuccess) {
+      *out = connection.Hand();
+      return kPhysSuccess;
+    }
+    if (connectOnly != 0) return result;
+    // The refused attempt's record is released: the driver connect starts afresh.
+    result = AllocateConnection(connection, errorText);
     if (result != kPhysSuccess) return result;
   }
-  return ConnectThroughDriver(info, out, password, errorText);
+  result = ConnectThroughDriver(info, connection, password, errorText);
+  if (result == kPhysSuccess) *out = connection.Hand();
+  return result;
 }
 
 void LendConnection(SQLHDBC hdbc) { Plugin().sharedConnectionHandle = hdbc; }

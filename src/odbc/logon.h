@@ -13,8 +13,8 @@ namespace tamarind {
 
 // SQLLogOnSQLServerVer16. On 0 *out is the new Connection (owned by the host until log-off),
 // otherwise null. Results: 0, 2 (no memory), 6 (cancelled), 9 (ODBC error, message in
-// errorText), 12 (SQLConnect refused, or a log-on value with ';' for the driver connect; no
-// message).
+// errorText), 12 (SQLConnect refused, or a log-on value with ';' or a leading '{' for the driver
+// connect; no message).
 PhysResult LogOn(LogOnInfo* info, Connection** out, char* password, int16_t connectOnly,
                  char* errorText);
 
@@ -48,10 +48,10 @@ bool ExtractConnectAttribute(const char* connectionString, const char* key, char
                              int size);
 
 // The connection string for SQLDriverConnect: "DSN=" name, and ";UID=" user and then
-// ";DBQ=" database when they are not empty (the database only with a user). A value with
-// '{', '}' or '=' is written in braces (a '}' doubled). Returns false, and the log-on is
-// refused, when a value holds ';' (it could add attributes to the string) or the text does
-// not fit into `size` bytes.
+// ";DBQ=" database when they are not empty (the database only with a user), each value as
+// it stands. Returns false, and the log-on is refused, when a value holds ';' (it could add
+// attributes to the string), starts with '{' (the driver manager would read it as a braced
+// value and reach another data source) or the text does not fit into `size` bytes.
 bool BuildConnectionString(const LogOnInfo& info, char* text, int size);
 
 // Frees a Connection record with its type table; the ODBC handles of a connection of its

@@ -203,6 +203,32 @@ TEST_P(LogOnDriversTest, RefusedPasswordFallsBackToTheDriverConnect) {
   LogOffNow();
 }
 
+TEST_P(LogOnDriversTest, DataSourceNamesWithBracesOrEqualsReachTheirDatabase) {
+  // Such names go into the connection string as they stand; written in braces, the SQLite
+  // driver took the braces for part of the name and opened an empty database.
+  for (const char* name : {"Br=ace", "Br{ace", "Br}ace", "Br{a}ce"}) {
+    testing::ScopedDataSource stored(StoredLogOnSource(name));
+    layer::ClearCallLog();
+    LogOnInfo info = MakeLogOn(name);
+    ASSERT_EQ(LogOnTo(info, nullptr, 0), 0) << name << ": " << errorText_;
+    std::vector<layer::CallRecord> driverConnects = Calls("SQLDriverConnect");
+    ASSERT_EQ(driverConnects.size(), 1u) << name;
+    EXPECT_EQ(driverConnects[0].texts[0], std::optional<std::string>(std::string("DSN=") + name));
+    EXPECT_STREQ(info.dataSourceName, name);
+    EXPECT_EQ(testing::CountRows(connection_->hdbc, "Customers"), 4) << name;
+    LogOffNow();
+  }
+  // A name that starts with '{' would be read as a braced value by the driver manager
+  // ("{Brace}" as Brace): it is refused like one with ';'.
+  testing::ScopedDataSource braced(StoredLogOnSource("{Brace}"));
+  layer::ClearCallLog();
+  LogOnInfo info = MakeLogOn("{Brace}");
+  EXPECT_EQ(LogOnTo(info, nullptr, 0), 12);
+  EXPECT_EQ(connection_, nullptr);
+  EXPECT_STREQ(errorText_, kUntouched);
+  EXPECT_TRUE(Calls("SQLDriverConnect").empty());
+}
+
 TEST_P(LogOnDriversTest, LentConnectionIsSharedAndStaysOpen) {
   std::string text = "DSN=" + target_.dataSource;
   if (isServer()) text += ";UID=" + target_.user + ";PWD=" + target_.password;

@@ -159,6 +159,8 @@ TEST_F(LogOnTest, DriverConnectErrorIsNineWithTheDriversMessage) {
 }
 
 TEST_F(LogOnTest, UnknownDataSourceIsRetriedWithThePrompt) {
+  // unixODBC cannot prompt without a window and refuses the retry with HY092: the user is
+  // told that the data source was not found, not that an option was invalid.
   LogOnInfo info = MakeLogOn("NoSuchDataSource");
   EXPECT_EQ(LogOnTo(info, nullptr, 0), 9);
   EXPECT_EQ(connection_, nullptr);
@@ -168,6 +170,44 @@ TEST_F(LogOnTest, UnknownDataSourceIsRetriedWithThePrompt) {
     if (call.function == "SQLDriverConnect") completions.push_back(call.values.back());
   }
   EXPECT_EQ(completions, (std::vector<long long>{SQL_DRIVER_COMPLETE, SQL_DRIVER_PROMPT}));
+  EXPECT_EQ(std::string(errorText_).rfind("ODBC error: ", 0), 0u) << errorText_;
+  EXPECT_NE(std::string(errorText_).find("Data source name not found"), std::string::npos)
+      << errorText_;
+}
+
+TEST_F(LogOnTest, PromptedRetryThatFailsReportsItsOwnAnswer) {
+  // Only a driver manager that cannot prompt (S1092/HY092, IM008) keeps the "not found" message: a
+  // cancelled prompt is 6 without a message, and a picked data source that fails reports
+  // its own error.
+  struct Case {
+    SQLRETURN rc;
+    const char* state;
+    PhysResult result;
+    const char* text;
+  } cases[] = {
+      {SQL_ERROR, "S1092", 9, "ODBC error: not found"},
+      {SQL_ERROR, "HY092", 9, "ODBC error: not found"},
+      {SQL_ERROR, "IM008", 9, "ODBC error: not found"},
+      {SQL_NO_DATA_FOUND, "", 6, kUntouched},
+      {SQL_ERROR, "08001", 9, "ODBC error: picked source failed"},
+  };
+  for (const Case& c : cases) {
+    LogOnInfo info = MakeLogOn(kSqliteDsn);
+    std::strcpy(errorText_, kUntouched);
+    layer::Reset();
+    layer::FailNthCall("SQLDriverConnect", 1, SQL_ERROR, layer::Diagnostic{"IM002", "not found"});
+    if (*c.state != '\0') {
+      layer::FailNthCall("SQLDriverConnect", 2, c.rc,
+                         layer::Diagnostic{c.state, "picked source failed"});
+    } else {
+      layer::FailNthCall("SQLDriverConnect", 2, c.rc);
+    }
+    EXPECT_EQ(LogOnTo(info, nullptr, 0), c.result) << c.state;
+    EXPECT_EQ(connection_, nullptr);
+    EXPECT_STREQ(errorText_, c.text) << c.state;
+    EXPECT_EQ(layer::CallCount("SQLDriverConnect"), 2);
+    EXPECT_EQ(layer::OutstandingHandles(), handles_) << c.state;
+  }
 }
 
 TEST_F(LogOnTest, CancelledDriverDialogIsSixAndLeavesTheTextAlone) {
@@ -299,7 +339,7 @@ TEST_F(LogOnTest, UserIdCannotAddConnectionAttributes) {
   EXPECT_FALSE(testing::FileExists(other + "}"));
 }
 
-TEST(ConnectionString, ValuesThatCouldEndAnAttributeAreBraced) {
+TEST(ConnectionString, ValuesArePlainAndASemicolonIsRefused) {
   struct Case {
     const char* dataSource;
     const char* user;
@@ -311,8 +351,10 @@ TEST(ConnectionString, ValuesThatCouldEndAnAttributeAreBraced) {
       {"Sales", "bob", "", "DSN=Sales;UID=bob"},
       {"Sales", "bob", "orders.db", "DSN=Sales;UID=bob;DBQ=orders.db"},
       {"My Sales", "bob smith", "C:\\data\\x.mdb", "DSN=My Sales;UID=bob smith;DBQ=C:\\data\\x.mdb"},
-      {"a=b", "u", "d{1}", "DSN={a=b};UID=u;DBQ={d{1}}}"},
-      {"}", "", "", "DSN={}}}"},
+      // Written as they stand: with ';' refused no value can add an attribute, and the
+      // SQLite driver does not read braces.
+      {"Br=ace", "u", "d{1}", "DSN=Br=ace;UID=u;DBQ=d{1}"},
+      {"}", "x{y}", "", "DSN=};UID=x{y}"},
   };
   for (const Case& c : cases) {
     LogOnInfo info = MakeLogOn(c.dataSource, c.user, c.database);
@@ -322,7 +364,10 @@ TEST(ConnectionString, ValuesThatCouldEndAnAttributeAreBraced) {
   }
   for (LogOnInfo refused : {MakeLogOn("Sales", "x;Database=other.db"),
                             MakeLogOn("Sales", "bob", "a.db;Database=b.db"),
-                            MakeLogOn("Sales;Database=b.db")}) {
+                            MakeLogOn("Sales;Database=b.db"),
+                            // the driver manager would read "{Sales}" as Sales
+                            MakeLogOn("{Sales}"), MakeLogOn("Sales", "{bob}"),
+                            MakeLogOn("Sales", "bob", "{a.db")}) {
     char text[2048];
     EXPECT_FALSE(BuildConnectionString(refused, text, sizeof text));
   }
