@@ -284,7 +284,7 @@ class FuzzQuery {
     query.selectionCount = static_cast<uint16_t>(selectionPointers_.size());
     query.sortList = hasSortList_ ? &sortList_ : nullptr;
     query.edits = hasEdits_ ? &edits_ : nullptr;
-    query.driverFamily = family_;
+    query.driverFamily = static_cast<DriverFamilyCode>(family_);
     query.display = display_;
     return query;
   }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "odbc/driver_family.h"
 #include "tamarind/host_records.h"
 
 namespace tamarind {
@@ -43,9 +44,9 @@ struct Connection {
   void QualifierSeparator(char* out);  // no blank test; failure gives ""
 
   // --- Not cached --------------------------------------------------------------------------
-  // 0, 1, 2 or 4, from the driver name on every call: list 120 gives 4, 103 gives 0, 107
-  // gives 2, 115 gives 1, none gives 2.
-  int16_t DriverFamily();
+  // From the driver name on every call: list 120 gives kOuterKeywordFamily, 103
+  // kStarEqualsFamily, 107 kJoinSyntaxFamily, 115 kOracleFamily, none kJoinSyntaxFamily.
+  DriverFamilyCode DriverFamily();
   // Copies hostType, hostLength and precision of the first type-table entry of `sqlType`;
   // without one the outputs keep what the caller put in them.
   void LookupTypeInfo(int16_t sqlType, int16_t* hostType, int16_t* hostLength,

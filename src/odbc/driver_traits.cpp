@@ -157,14 +157,14 @@ void Connection::QualifierSeparator(char* out) {
   std::memcpy(out, qualifierSeparator, sizeof qualifierSeparator);
 }
 
-int16_t Connection::DriverFamily() {
+DriverFamilyCode Connection::DriverFamily() {
   char name[kInfoTextSize];
   ReadDriverBaseName(hdbc, name);
-  if (InDriverList(kListFamily4, name)) return 4;
-  if (InDriverList(kListFamily0, name)) return 0;
-  if (InDriverList(kListFamily2, name)) return 2;
-  if (InDriverList(kListFamily1, name)) return 1;
-  return 2;
+  if (InDriverList(kListFamily4, name)) return kOuterKeywordFamily;
+  if (InDriverList(kListFamily0, name)) return kStarEqualsFamily;
+  if (InDriverList(kListFamily2, name)) return kJoinSyntaxFamily;
+  if (InDriverList(kListFamily1, name)) return kOracleFamily;
+  return kJoinSyntaxFamily;
 }
 
 void Connection::LookupTypeInfo(int16_t sqlType, int16_t* hostType, int16_t* hostLength,
@@ -202,8 +202,7 @@ void FetchConnectInfo(Connection* connection, ConnectInfo* info) {
   char quote[8];
   connection->IdentifierQuote(quote);
   info->dialectInfo->identifierQuote = quote[0];
-  int16_t family = connection->DriverFamily();
-  info->dialectInfo->dialectCode = family == 0 ? 1 : family == 2 ? 0 : 2;
+  info->dialectInfo->dialectCode = DialectCodeOf(connection->DriverFamily());
 }
 
 }  // namespace tamarind

@@ -14,9 +14,6 @@
 namespace tamarind {
 namespace {
 
-constexpr int16_t kJoinSyntaxFamily = 2;    // outer joins in the FROM text
-constexpr int16_t kOuterKeywordFamily = 4;  // " OUTER " before the optional table
-
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool EqualIgnoringCase(const char* a, const char* b) {

@@ -19,7 +19,6 @@ constexpr unsigned kFamily0Operators = 400;  // string 400 + joinType
 constexpr unsigned kOtherOperators = 500;    // string 500 + joinType
 constexpr int kOperatorSize = 255;
 constexpr uint16_t kMaxFieldPairs = 10;  // TableLink::fromFields and toFields
-constexpr int16_t kOracleFamily = 1;     // marks the optional side with " (+)"
 // The operator strings exist for join types 0 to 11 only; the strings after them are other
 // texts of the table.
 constexpr int16_t kLastJoinType = 11;
@@ -72,7 +71,7 @@ PhysResult BuildLinkConditions(const QueryInput& query, const TableLink& link, c
   if (joinType < 0 || joinType > kLastJoinType) return kPhysCannotDo;
 
   char comparison[kOperatorSize];
-  unsigned base = query.driverFamily == 0 ? kFamily0Operators : kOtherOperators;
+  unsigned base = query.driverFamily == kStarEqualsFamily ? kFamily0Operators : kOtherOperators;
   if (LoadPluginString(base + static_cast<unsigned>(joinType), comparison, sizeof comparison) <=
       0) {
     return kPhysCannotDo;
@@ -97,7 +96,6 @@ PhysResult BuildLinkConditions(const QueryInput& query, const TableLink& link, c
 }
 
 PhysResult BuildJoinConditions(const QueryInput& query, ClauseText& text) {
-  constexpr int16_t kJoinSyntaxFamily = 2;
   bool joinSyntax = query.driverFamily == kJoinSyntaxFamily;
   if (joinSyntax && query.connection->DriverIsJetFamily() != 0) return kPhysSuccess;
 

@@ -83,13 +83,13 @@ PhysResult Fail(const QueryCall& call, PhysResult result) {
   return result;
 }
 
-void InitTextParts(QueryTextParts* parts, int16_t driverFamily) {
+void InitTextParts(QueryTextParts* parts, DriverFamilyCode driverFamily) {
   // A keyword copy that cannot be allocated stays null; that is not an error.
   parts->selectKeyword = DuplicateText(kSelectKeyword);
   parts->fromKeyword = DuplicateText(kFromKeyword);
   parts->whereKeyword = DuplicateText(kWhereKeyword);
   parts->orderByKeyword = DuplicateText(kOrderByKeyword);
-  parts->joinsInFromClause = driverFamily == 2 ? 1 : 0;
+  parts->joinsInFromClause = driverFamily == kJoinSyntaxFamily ? 1 : 0;
   parts->selectText = nullptr;
   parts->fromText = nullptr;
   parts->whereText = nullptr;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "odbc/driver_family.h"
 #include "tamarind/host_records.h"
 
 namespace tamarind {
@@ -23,7 +24,7 @@ struct QueryInput {
   uint16_t selectionCount = 0;
   const SortList* sortList = nullptr;  // null: no sort order
   const QueryTextEdits* edits = nullptr;
-  int16_t driverFamily = 2;  // fixed once per query call
+  DriverFamilyCode driverFamily = kJoinSyntaxFamily;  // fixed once per query call
   bool display = false;      // the text-only layout, with line breaks
   char* errorText = nullptr;
 };

@@ -179,7 +179,7 @@ TEST_P(DriverFactsTest, TraitsAfterLogOn) {
   EXPECT_EQ(hasProcedures, SQL_TRUE);
 
   // None of the three is in a driver list: family 2, and none of the special classes.
-  EXPECT_EQ(connection_->DriverFamily(), 2);
+  EXPECT_EQ(connection_->DriverFamily(), kJoinSyntaxFamily);
   EXPECT_EQ(connection_->DriverIsJetOrSimba(), 0);
   EXPECT_EQ(connection_->DbmsIsOracle(), 0);
   EXPECT_EQ(connection_->DbmsIsRBase(), 0);

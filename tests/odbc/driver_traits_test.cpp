@@ -49,7 +49,7 @@ TEST_F(DriverTraitsTest, SqliteAsItIs) {
   connection_.IdentifierQuote(quote);
   connection_.QualifierSeparator(separator);
   EXPECT_STREQ(quote, "\"");
-  EXPECT_EQ(connection_.DriverFamily(), 2);
+  EXPECT_EQ(connection_.DriverFamily(), kJoinSyntaxFamily);
   EXPECT_EQ(connection_.DriverIsJetFamily(), 0);
   EXPECT_EQ(connection_.DriverIsSimbaFamily(), 0);
   EXPECT_EQ(connection_.DbmsIsOracle(), 0);
@@ -94,14 +94,14 @@ TEST_F(DriverTraitsTest, UnreadableDriverNameIsInEveryList) {
   layer::SetPersona(layer::Persona().FailInfo(SQL_DRIVER_NAME, SQL_ERROR));
   EXPECT_EQ(connection_.DriverIsJetFamily(), 1);
   EXPECT_EQ(connection_.DriverIsSimbaFamily(), 1);
-  EXPECT_EQ(connection_.DriverFamily(), 4);
+  EXPECT_EQ(connection_.DriverFamily(), kOuterKeywordFamily);
 }
 
 TEST_F(DriverTraitsTest, FamilyIsAskedAgainOnEveryCall) {
   layer::SetPersona(layer::DriverPersona("SQLSRV32.DLL"));
-  EXPECT_EQ(connection_.DriverFamily(), 0);
+  EXPECT_EQ(connection_.DriverFamily(), kStarEqualsFamily);
   layer::SetPersona(layer::DriverPersona("SQORA32.DLL"));
-  EXPECT_EQ(connection_.DriverFamily(), 1);
+  EXPECT_EQ(connection_.DriverFamily(), kOracleFamily);
   EXPECT_EQ(InfoCalls(SQL_DRIVER_NAME), 2);
 }
 

@@ -83,7 +83,7 @@ class CountEstimateTest : public ::testing::Test {
     query.dataFiles = dataFiles_;
     query.tableCount = 3;
     query.edits = &edits_;
-    query.driverFamily = 2;
+    query.driverFamily = kJoinSyntaxFamily;
     query.errorText = errorText_;
     return query;
   }

@@ -50,7 +50,7 @@ enum class Driver { kPlain, kJet, kSimba };
 
 struct DialectCase {
   const char* label;
-  int16_t family;
+  DriverFamilyCode family;
   Driver driver;
   bool withItems;
   int16_t itemsJoin;
@@ -62,73 +62,73 @@ struct DialectCase {
 };
 
 const DialectCase kDialectCases[] = {
-    {"family 0", 0, Driver::kPlain, false, 3, false, "", 2, "Customer Customer, Orders Orders",
+    {"family 0", kStarEqualsFamily, Driver::kPlain, false, 3, false, "", 2, "Customer Customer, Orders Orders",
      "Customer.CustID *= Orders.CustID"},
-    {"family 1", 1, Driver::kPlain, false, 3, false, "", 2, "Customer Customer, Orders Orders",
+    {"family 1", kOracleFamily, Driver::kPlain, false, 3, false, "", 2, "Customer Customer, Orders Orders",
      "Customer.CustID = Orders.CustID (+)"},
-    {"family 2", 2, Driver::kPlain, false, 3, false, "", 2,
+    {"family 2", kJoinSyntaxFamily, Driver::kPlain, false, 3, false, "", 2,
      "Customer Customer LEFT OUTER JOIN Orders Orders ON Customer.CustID = Orders.CustID", ""},
-    {"family 4", 4, Driver::kPlain, false, 3, false, "", 2,
+    {"family 4", kOuterKeywordFamily, Driver::kPlain, false, 3, false, "", 2,
      "Customer Customer,  OUTER Orders Orders", "Customer.CustID = Orders.CustID"},
-    {"family 0 display", 0, Driver::kPlain, false, 3, true, "", 2,
+    {"family 0 display", kStarEqualsFamily, Driver::kPlain, false, 3, true, "", 2,
      "Customer Customer,\r\n    Orders Orders", "Customer.CustID *= Orders.CustID"},
-    {"family 2 display", 2, Driver::kPlain, false, 3, true, "", 2,
+    {"family 2 display", kJoinSyntaxFamily, Driver::kPlain, false, 3, true, "", 2,
      "Customer Customer LEFT OUTER JOIN Orders Orders ON\r\n        Customer.CustID = "
      "Orders.CustID",
      ""},
-    {"family 4 display", 4, Driver::kPlain, false, 3, true, "", 2,
+    {"family 4 display", kOuterKeywordFamily, Driver::kPlain, false, 3, true, "", 2,
      "Customer Customer,\r\n     OUTER Orders Orders", "Customer.CustID = Orders.CustID"},
-    {"family 0, three tables", 0, Driver::kPlain, true, 3, false, "", 2,
+    {"family 0, three tables", kStarEqualsFamily, Driver::kPlain, true, 3, false, "", 2,
      "Customer Customer, Orders Orders, Items Items",
      "Customer.CustID *= Orders.CustID AND Orders.OrderID = Items.OrderID"},
-    {"family 0, three tables, display", 0, Driver::kPlain, true, 3, true, "", 2,
+    {"family 0, three tables, display", kStarEqualsFamily, Driver::kPlain, true, 3, true, "", 2,
      "Customer Customer,\r\n    Orders Orders,\r\n    Items Items",
      "Customer.CustID *= Orders.CustID AND\r\n    Orders.OrderID = Items.OrderID"},
     // Neither Jet nor Simba: only outer links are joined, each as its own item.
-    {"family 2, equal link to WHERE", 2, Driver::kPlain, true, 3, false, "", 2,
+    {"family 2, equal link to WHERE", kJoinSyntaxFamily, Driver::kPlain, true, 3, false, "", 2,
      "Customer Customer LEFT OUTER JOIN Orders Orders ON Customer.CustID = Orders.CustID, "
      "Items Items",
      "Orders.OrderID = Items.OrderID"},
-    {"family 2, two outer links", 2, Driver::kPlain, true, kRightOuterJoin, false, "", 2,
+    {"family 2, two outer links", kJoinSyntaxFamily, Driver::kPlain, true, kRightOuterJoin, false, "", 2,
      "Customer Customer LEFT OUTER JOIN Orders Orders ON Customer.CustID = Orders.CustID, "
      "Orders Orders RIGHT OUTER JOIN Items Items ON Orders.OrderID = Items.OrderID",
      ""},
-    {"jet", 2, Driver::kJet, true, 3, false, "", 2,
+    {"jet", kJoinSyntaxFamily, Driver::kJet, true, 3, false, "", 2,
      "(Customer Customer LEFT OUTER JOIN Orders Orders ON Customer.CustID = Orders.CustID)  "
      "INNER JOIN Items Items ON Orders.OrderID = Items.OrderID",
      ""},
-    {"jet display", 2, Driver::kJet, true, 3, true, "", 2,
+    {"jet display", kJoinSyntaxFamily, Driver::kJet, true, 3, true, "", 2,
      "(Customer Customer LEFT OUTER JOIN Orders Orders ON\r\n        Customer.CustID = "
      "Orders.CustID)\r\n     INNER JOIN Items Items ON\r\n        Orders.OrderID = "
      "Items.OrderID",
      ""},
-    {"simba", 2, Driver::kSimba, true, 3, false, "", 2,
+    {"simba", kJoinSyntaxFamily, Driver::kSimba, true, 3, false, "", 2,
      "Customer Customer LEFT OUTER JOIN Orders Orders ON Customer.CustID = Orders.CustID, "
      "Items Items",
      "Orders.OrderID = Items.OrderID"},
-    {"simba, two outer links", 2, Driver::kSimba, true, kRightOuterJoin, false, "", 2,
+    {"simba, two outer links", kJoinSyntaxFamily, Driver::kSimba, true, kRightOuterJoin, false, "", 2,
      "(Customer Customer LEFT OUTER JOIN Orders Orders ON Customer.CustID = Orders.CustID)  "
      "RIGHT OUTER JOIN Items Items ON Orders.OrderID = Items.OrderID",
      ""},
-    {"simba display", 2, Driver::kSimba, true, 3, true, "", 2,
+    {"simba display", kJoinSyntaxFamily, Driver::kSimba, true, 3, true, "", 2,
      "Customer Customer LEFT OUTER JOIN Orders Orders ON\r\n        Customer.CustID = "
      "Orders.CustID,\r\n    Items Items",
      "Orders.OrderID = Items.OrderID"},
-    {"family 2 quoted", 2, Driver::kPlain, false, 3, false, "\"", 2,
+    {"family 2 quoted", kJoinSyntaxFamily, Driver::kPlain, false, 3, false, "\"", 2,
      "\"Customer\" Customer LEFT OUTER JOIN \"Orders\" Orders ON Customer.\"CustID\" = "
      "Orders.\"CustID\"",
      ""},
-    {"different names", 0, Driver::kPlain, false, 3, false, "", 1,
+    {"different names", kStarEqualsFamily, Driver::kPlain, false, 3, false, "", 1,
      "Customer Customer1, Orders Orders1", "Customer1.CustID *= Orders1.CustID"},
-    {"different names, jet", 2, Driver::kJet, false, 3, false, "", 1,
+    {"different names, jet", kJoinSyntaxFamily, Driver::kJet, false, 3, false, "", 1,
      "Customer Customer1 LEFT OUTER JOIN Orders Orders1 ON Customer1.CustID = Orders1.CustID", ""},
-    {"no correlation names", 0, Driver::kPlain, false, 3, false, "\"", 0,
+    {"no correlation names", kStarEqualsFamily, Driver::kPlain, false, 3, false, "\"", 0,
      "\"Customer\" , \"Orders\" ", "\"Customer\".\"CustID\" *= \"Orders\".\"CustID\""},
-    {"no correlation names, family 2", 2, Driver::kPlain, false, 3, false, "\"", 0,
+    {"no correlation names, family 2", kJoinSyntaxFamily, Driver::kPlain, false, 3, false, "\"", 0,
      "\"Customer\"  LEFT OUTER JOIN \"Orders\"  ON \"Customer\".\"CustID\" = "
      "\"Orders\".\"CustID\"",
      ""},
-    {"no correlation names, family 4", 4, Driver::kPlain, false, 3, false, "", 0,
+    {"no correlation names, family 4", kOuterKeywordFamily, Driver::kPlain, false, 3, false, "", 0,
      "Customer ,  OUTER Orders ", "Customer.CustID = Orders.CustID"},
 };
 
@@ -160,7 +160,7 @@ TEST_F(FromClauseTest, JetOrdersTheChainAndLeavesOutTablesNoLinkNames) {
   tables.AddLink(1, 2, 3, {{"OrderID", "OrderID"}});
   tables.AddNullLink();
   tables.AddLink(0, 1, kLeftOuterJoin, {{"CustID", "CustID"}});
-  auto from = RunBuilder(BuildFromClause, tables.Query(2));
+  auto from = RunBuilder(BuildFromClause, tables.Query(kJoinSyntaxFamily));
   EXPECT_EQ(from.result, 0);
   EXPECT_EQ(from.text,
             "(Customer Customer LEFT OUTER JOIN Orders Orders ON Customer.CustID = "
@@ -170,7 +170,7 @@ TEST_F(FromClauseTest, JetOrdersTheChainAndLeavesOutTablesNoLinkNames) {
   single.SetJet(true);
   AddExampleTables(single, false);
   single.AddTable("Region", "Region", {FieldSpec{"Code"}});
-  from = RunBuilder(BuildFromClause, single.Query(2));
+  from = RunBuilder(BuildFromClause, single.Query(kJoinSyntaxFamily));
   EXPECT_EQ(from.text,
             "Customer Customer LEFT OUTER JOIN Orders Orders ON Customer.CustID = Orders.CustID");
 }
@@ -186,7 +186,7 @@ TEST_F(FromClauseTest, Family4MarksEveryOptionalSide) {
   tables.AddLink(3, 0, kRightOuterJoin, {{"k", "k"}});  // D optional
   tables.AddNullLink();
   tables.AddLink(2, 3, kFullOuterJoin, {{"k", "k"}});  // C and D optional
-  auto from = RunBuilder(BuildFromClause, tables.Query(4));
+  auto from = RunBuilder(BuildFromClause, tables.Query(kOuterKeywordFamily));
   EXPECT_EQ(from.result, 0);
   EXPECT_EQ(from.text, "A A,  OUTER  OUTER B B,  OUTER C C,  OUTER  OUTER D D");
 }
@@ -199,7 +199,7 @@ TEST_F(FromClauseTest, Family4MatchesTablesByNameAndAliasIgnoringCase) {
   tables.AddTable("Orders", "Archive", {FieldSpec{"CustID"}});   // same table, other alias
   tables.AddTable("Returns", "Or_ders", {FieldSpec{"CustID"}});  // other table, same alias
   tables.AddLink(0, 1, kLeftOuterJoin, {{"CustID", "CustID"}});
-  auto from = RunBuilder(BuildFromClause, tables.Query(4));
+  auto from = RunBuilder(BuildFromClause, tables.Query(kOuterKeywordFamily));
   EXPECT_EQ(from.result, 0);
   EXPECT_EQ(from.text,
             "Customer Customer,  OUTER Orders Or_ders,  OUTER ORDERS OR_DERS, Orders Archive, "
@@ -211,7 +211,7 @@ TEST_F(FromClauseTest, WritingPassSanitisesAliasesInTheHostsRecords) {
   tables.AddTable("Order Details", "Order Details", {FieldSpec{"OrderID"}});
   tables.AddTable("Orders", "$Orders", {FieldSpec{"OrderID"}});
   tables.AddLink(0, 1, 3, {{"OrderID", "OrderID"}});
-  QueryInput query = tables.Query(0);
+  QueryInput query = tables.Query(kStarEqualsFamily);
   ClauseText measuring;
   ASSERT_EQ(BuildFromClause(query, measuring), 0);
   ASSERT_EQ(BuildJoinConditions(query, measuring), 0);
@@ -238,25 +238,25 @@ TEST_F(FromClauseTest, TableReferencesUseTheDataFilesOwnNamingFacts) {
   emp.qualifierNamesSupported = 1;
   emp.dbmsIsOracle = 1;
   std::strcpy(emp.qualifierSeparator, "@");
-  auto from = RunBuilder(BuildFromClause, tables.Query(0));
+  auto from = RunBuilder(BuildFromClause, tables.Query(kStarEqualsFamily));
   EXPECT_EQ(from.text, "`sales`.`dbo`.`Or``ders` Orders, `scott`.`emp`@`link` Emp");
 }
 
 // Every comparison operator and the " (+)" marks, pair by pair.
 TEST_F(FromClauseTest, LinkConditionsFollowTheJoinTypeAndFamily) {
   struct OperatorCase {
-    int16_t family;
+    DriverFamilyCode family;
     int16_t joinType;
     const char* expected;
   };
   const OperatorCase cases[] = {
-      {0, 3, "A.a = B.b"},     {0, 4, "A.a *= B.b"},    {0, 5, "A.a =* B.b"},
-      {0, 6, "A.a *=* B.b"},   {0, 7, "A.a > B.b"},     {0, 8, "A.a < B.b"},
-      {0, 9, "A.a >= B.b"},    {0, 10, "A.a <= B.b"},   {0, 11, "A.a <> B.b"},
-      {2, 4, "A.a = B.b"},     {2, 5, "A.a = B.b"},     {2, 6, "A.a = B.b"},
-      {2, 7, "A.a > B.b"},     {4, 11, "A.a <> B.b"},   {1, 3, "A.a = B.b"},
-      {1, 4, "A.a = B.b (+)"}, {1, 5, "A.a (+) = B.b"}, {1, 6, "A.a (+) = B.b (+)"},
-      {1, 9, "A.a >= B.b"},
+      {kStarEqualsFamily, 3, "A.a = B.b"},     {kStarEqualsFamily, 4, "A.a *= B.b"},    {kStarEqualsFamily, 5, "A.a =* B.b"},
+      {kStarEqualsFamily, 6, "A.a *=* B.b"},   {kStarEqualsFamily, 7, "A.a > B.b"},     {kStarEqualsFamily, 8, "A.a < B.b"},
+      {kStarEqualsFamily, 9, "A.a >= B.b"},    {kStarEqualsFamily, 10, "A.a <= B.b"},   {kStarEqualsFamily, 11, "A.a <> B.b"},
+      {kJoinSyntaxFamily, 4, "A.a = B.b"},     {kJoinSyntaxFamily, 5, "A.a = B.b"},     {kJoinSyntaxFamily, 6, "A.a = B.b"},
+      {kJoinSyntaxFamily, 7, "A.a > B.b"},     {kOuterKeywordFamily, 11, "A.a <> B.b"},   {kOracleFamily, 3, "A.a = B.b"},
+      {kOracleFamily, 4, "A.a = B.b (+)"}, {kOracleFamily, 5, "A.a (+) = B.b"}, {kOracleFamily, 6, "A.a (+) = B.b (+)"},
+      {kOracleFamily, 9, "A.a >= B.b"},
   };
   for (const OperatorCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "family " << c.family << " type " << c.joinType);
@@ -278,7 +278,7 @@ TEST_F(FromClauseTest, FieldPairsAreJoinedByAnd) {
     tables.AddTable("A", "A", {FieldSpec{"a"}, FieldSpec{"b"}, FieldSpec{"c"}});
     tables.AddTable("B", "B", {FieldSpec{"c"}, FieldSpec{"b"}, FieldSpec{"a"}});
     tables.AddLink(0, 1, 3, {{"a", "a"}, {"b", "b"}, {"c", "c"}});
-    auto where = RunBuilder(BuildJoinConditions, tables.Query(0, display));
+    auto where = RunBuilder(BuildJoinConditions, tables.Query(kStarEqualsFamily, display));
     const char* separator = display ? " AND\r\n    " : " AND ";
     EXPECT_EQ(where.text, std::string("A.`a` = B.`a`") + separator + "A.`b` = B.`b`" + separator +
                               "A.`c` = B.`c`");
@@ -300,7 +300,7 @@ TEST_F(FromClauseTest, UntranslatableLinksAnswer7WithoutLeaks) {
       {"negative join type", 1, 0, -1},
   };
   for (const BadLink& c : cases) {
-    for (int16_t family : {0, 2}) {
+    for (DriverFamilyCode family : {kStarEqualsFamily, kJoinSyntaxFamily}) {
       SCOPED_TRACE(::testing::Message() << c.label << ", family " << family);
       QueryTables tables;
       AddExampleTables(tables, false);
@@ -312,7 +312,7 @@ TEST_F(FromClauseTest, UntranslatableLinksAnswer7WithoutLeaks) {
       PhysResult from = BuildFromClause(query, measuring);
       PhysResult where = BuildJoinConditions(query, measuring);
       // Family 2 writes only the outer links in FROM, all others in WHERE.
-      bool inFrom = family == 2 && IsOuterJoinType(c.joinType);
+      bool inFrom = family == kJoinSyntaxFamily && IsOuterJoinType(c.joinType);
       EXPECT_EQ(from, inFrom ? 7 : 0);
       EXPECT_EQ(where, inFrom ? 0 : 7);
     }
@@ -321,7 +321,7 @@ TEST_F(FromClauseTest, UntranslatableLinksAnswer7WithoutLeaks) {
 
 TEST_F(FromClauseTest, LinksToTablesOutsideTheQueryAnswer7) {
   DataFileInfo foreign{};
-  for (int16_t family : {0, 2, 4}) {
+  for (DriverFamilyCode family : {kStarEqualsFamily, kJoinSyntaxFamily, kOuterKeywordFamily}) {
     for (Driver driver : {Driver::kPlain, Driver::kJet, Driver::kSimba}) {
       SCOPED_TRACE(::testing::Message()
                    << "family " << family << " driver " << static_cast<int>(driver));
@@ -334,8 +334,8 @@ TEST_F(FromClauseTest, LinksToTablesOutsideTheQueryAnswer7) {
       ClauseText from;
       ClauseText where;
       // Family 0 names link tables only in WHERE; family 2 writes outer links only in FROM.
-      EXPECT_EQ(BuildFromClause(query, from), family == 0 ? 0 : 7);
-      EXPECT_EQ(BuildJoinConditions(query, where), family == 2 ? 0 : 7);
+      EXPECT_EQ(BuildFromClause(query, from), family == kStarEqualsFamily ? 0 : 7);
+      EXPECT_EQ(BuildJoinConditions(query, where), family == kJoinSyntaxFamily ? 0 : 7);
     }
   }
 }
@@ -346,7 +346,7 @@ TEST_F(FromClauseTest, WithoutCorrelationNamesAnUnknownAliasAnswers7) {
   tables.AddTable("Orders", "Orders", {FieldSpec{"CustID"}});
   tables.AddLink(0, 1, 3, {{"CustID", "CustID"}});
   ClauseText where;
-  EXPECT_EQ(BuildJoinConditions(tables.Query(0), where), 7);
+  EXPECT_EQ(BuildJoinConditions(tables.Query(kStarEqualsFamily), where), 7);
 }
 
 // Found by alias, the qualifying table of a column can change between the passes when two
@@ -356,7 +356,7 @@ TEST_F(FromClauseTest, AliasesEqualOnlyOnceSanitisedStayWithinTheMeasuredLength)
   tables.AddTable("AVeryLongTableNameIndeed", "a_b", {FieldSpec{"x"}});
   tables.AddTable("T", "a b", {FieldSpec{"x"}});
   tables.AddLink(1, 0, 3, {{"x", "x"}});
-  auto where = RunBuilder(BuildJoinConditions, tables.Query(0));
+  auto where = RunBuilder(BuildJoinConditions, tables.Query(kStarEqualsFamily));
   EXPECT_EQ(where.result, 0);
   EXPECT_EQ(where.text, "\"AVeryLongTableNameIndeed\".\"x\" = \"AVeryLongTableNameIndeed\".\"x\"");
 }
@@ -364,16 +364,16 @@ TEST_F(FromClauseTest, AliasesEqualOnlyOnceSanitisedStayWithinTheMeasuredLength)
 TEST_F(FromClauseTest, OutOfMemoryAnswers2AndLeavesNothing) {
   struct MemoryCase {
     const char* label;
-    int16_t family;
+    DriverFamilyCode family;
     Driver driver;
     int16_t correlationNames;
   };
   const MemoryCase cases[] = {
-      {"jet", 2, Driver::kJet, 2},
-      {"simba", 2, Driver::kSimba, 2},
-      {"family 2", 2, Driver::kPlain, 0},
-      {"family 4", 4, Driver::kPlain, 2},
-      {"family 0 without correlation names", 0, Driver::kPlain, 0},
+      {"jet", kJoinSyntaxFamily, Driver::kJet, 2},
+      {"simba", kJoinSyntaxFamily, Driver::kSimba, 2},
+      {"family 2", kJoinSyntaxFamily, Driver::kPlain, 0},
+      {"family 4", kOuterKeywordFamily, Driver::kPlain, 2},
+      {"family 0 without correlation names", kStarEqualsFamily, Driver::kPlain, 0},
   };
   for (const MemoryCase& c : cases) {
     SCOPED_TRACE(c.label);

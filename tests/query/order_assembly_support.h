@@ -76,7 +76,7 @@ class HandMadeTables {
     query.dataFiles = dataFilePointers_.data();
     query.infos = infoPointers_.data();
     query.tableCount = static_cast<uint16_t>(tables_.size());
-    query.driverFamily = 0;
+    query.driverFamily = kStarEqualsFamily;
     return query;
   }
 

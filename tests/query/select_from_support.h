@@ -149,7 +149,7 @@ class QueryTables {
   }
   void AddNullLink() { linkPointers_.push_back(nullptr); }
 
-  QueryInput Query(int16_t family, bool display = false) {
+  QueryInput Query(DriverFamilyCode family, bool display = false) {
     dataFilePointers_.clear();
     infoPointers_.clear();
     for (auto& table : tables_) {

@@ -88,7 +88,7 @@ TEST_F(SelectListTest, ListsQualifiedColumnsByCorrelationNameSupport) {
     SCOPED_TRACE(c.label);
     QueryTables tables(c.quote, c.correlationNames, c.maxTableNameLength);
     AddCustomerOrders(tables);
-    auto built = RunBuilder(BuildSelectList, tables.Query(2, c.display));
+    auto built = RunBuilder(BuildSelectList, tables.Query(kJoinSyntaxFamily, c.display));
     EXPECT_EQ(built.result, 0);
     EXPECT_EQ(built.text, c.expected);
   }
@@ -120,7 +120,7 @@ TEST_F(SelectListTest, FillsBindingsOverTheWholeListAndMarksFirstAndLast) {
   note.columnSize = 40;
   tables.AddTable("Orders", "Orders", {Recurring("OrderID"), note, total});
 
-  auto built = RunBuilder(BuildSelectList, tables.Query(2));
+  auto built = RunBuilder(BuildSelectList, tables.Query(kJoinSyntaxFamily));
   ASSERT_EQ(built.result, 0);
   EXPECT_EQ(built.text,
             "Customer.CustID, Customer.Name, Orders.OrderID, Orders.Total, Orders.Note, "
@@ -165,7 +165,7 @@ TEST_F(SelectListTest, OneTableIsBothFirstAndLast) {
   QueryTables tables;
   tables.AddTable("Items", "Items", {Recurring("ItemNo"), Flat("Price")});
   tables.dataFile(0).isFirstInQuery = 0;
-  auto built = RunBuilder(BuildSelectList, tables.Query(0));
+  auto built = RunBuilder(BuildSelectList, tables.Query(kStarEqualsFamily));
   EXPECT_EQ(built.text, "Items.ItemNo, Items.Price");
   EXPECT_EQ(tables.dataFile(0).isFirstInQuery, 1);
   EXPECT_EQ(tables.dataFile(0).isLastInQuery, 1);
@@ -209,7 +209,7 @@ TEST_F(SelectListTest, TablesWithoutRecurringColumnsNeverLeaveACommaBehind) {
         std::string name(1, static_cast<char>('A' + i));
         tables.AddTable(name, name, c.tables[i]);
       }
-      auto built = RunBuilder(BuildSelectList, tables.Query(2, display));
+      auto built = RunBuilder(BuildSelectList, tables.Query(kJoinSyntaxFamily, display));
       EXPECT_EQ(built.result, 0);
       EXPECT_EQ(built.text, display ? c.display : c.compact);
       // Only the last table's flat columns are bound.
@@ -229,7 +229,7 @@ TEST_F(SelectListTest, HostCountsThatDisagreeWithTheFlagsNeverOverrunTheBindings
   // Fewer entries than flags: the list stops where the arrays end.
   tables.info(0).recurringFieldCount = 2;
   tables.info(1).flatFieldCount = 1;
-  auto built = RunBuilder(BuildSelectList, tables.Query(2));
+  auto built = RunBuilder(BuildSelectList, tables.Query(kJoinSyntaxFamily));
   EXPECT_EQ(built.text, "A.a1, A.a2, B.b1, B.f1");
   EXPECT_EQ(tables.state(0)->bindingCount, 2);
   EXPECT_EQ(tables.state(1)->flatBindingCount, 1);
@@ -240,7 +240,7 @@ TEST_F(SelectListTest, HostCountsThatDisagreeWithTheFlagsNeverOverrunTheBindings
   tables.info(0).recurringFieldCount = 5;
   tables.info(1).recurringFieldCount = 0;
   tables.info(1).flatFieldCount = 7;
-  built = RunBuilder(BuildSelectList, tables.Query(2));
+  built = RunBuilder(BuildSelectList, tables.Query(kJoinSyntaxFamily));
   EXPECT_EQ(built.text, "A.a1, A.a2, A.a3, B.f1, B.f2, B.f3");
   EXPECT_EQ(tables.state(0)->bindingCount, 3);
   EXPECT_EQ(tables.state(1)->bindingCount, 0);
@@ -260,7 +260,7 @@ TEST_F(SelectListTest, MemoColumnsGetSpoolsInTheWritingPassOnly) {
   flatMemo.hostType = kHostMemo;
   tables.AddTable("Customer", "Customer", {Recurring("Name"), memo});
   tables.AddTable("Orders", "Orders", {picture, Recurring("OrderID"), flatMemo});
-  QueryInput query = tables.Query(2);
+  QueryInput query = tables.Query(kJoinSyntaxFamily);
 
   ClauseText measuring;
   ASSERT_EQ(BuildSelectList(query, measuring), 0);
@@ -290,7 +290,7 @@ TEST_F(SelectListTest, MemoColumnsGetSpoolsInTheWritingPassOnly) {
 TEST_F(SelectListTest, WritingPassSanitisesTheHostsAliasInPlace) {
   QueryTables tables;
   tables.AddTable("Costs", "Cost\xE2\x82\xAC Q1", {Recurring("Amount")});
-  QueryInput query = tables.Query(2);
+  QueryInput query = tables.Query(kJoinSyntaxFamily);
   ClauseText measuring;
   ASSERT_EQ(BuildSelectList(query, measuring), 0);
   EXPECT_EQ(tables.alias(0), "Cost\xE2\x82\xAC Q1");
@@ -304,7 +304,7 @@ TEST_F(SelectListTest, WritingPassSanitisesTheHostsAliasInPlace) {
 TEST_F(SelectListTest, QuotesInsideNamesAreDoubled) {
   QueryTables tables("\"", 0);
   tables.AddTable("Cust\"omer", "Customer", {Recurring("Na\"me")});
-  auto built = RunBuilder(BuildSelectList, tables.Query(2));
+  auto built = RunBuilder(BuildSelectList, tables.Query(kJoinSyntaxFamily));
   EXPECT_EQ(built.text, "\"Cust\"\"omer\".\"Na\"\"me\"");
 }
 
@@ -321,7 +321,7 @@ TEST_F(SelectListTest, OutOfMemoryAnswers2AndLeavesNothing) {
     picture.hostType = kHostBlob;
     tables.AddTable("Orders", "Orders", {picture, Flat("Total")});
     testing::ExpectAllocationFailuresHandled(
-        tables, [&] { return RunBuilder(BuildSelectList, tables.Query(2)).result; });
+        tables, [&] { return RunBuilder(BuildSelectList, tables.Query(kJoinSyntaxFamily)).result; });
     EXPECT_TRUE(FilesWithPrefix(tmp.path(), "memo").empty());
   }
 }
@@ -329,7 +329,7 @@ TEST_F(SelectListTest, OutOfMemoryAnswers2AndLeavesNothing) {
 TEST_F(SelectListTest, MissingTableRecordsAnswer7) {
   QueryTables tables;
   tables.AddTable("A", "A", {Recurring("x")});
-  QueryInput query = tables.Query(2);
+  QueryInput query = tables.Query(kJoinSyntaxFamily);
   DataFileInfo* none[] = {nullptr};
   query.infos = none;
   ClauseText measuring;

@@ -254,7 +254,7 @@ class CustomerReportBuildersTest : public CustomerReportTest {
     query.selectionCount = 2;
     query.sortList = &sortList_;
     query.edits = &edits_;
-    query.driverFamily = 0;
+    query.driverFamily = kStarEqualsFamily;
     query.display = display;
     return query;
   }

@@ -98,7 +98,7 @@ class SelectionConditionsTest : public ::testing::Test {
   void ClearItems() { pointers_.clear(); }
 
   QueryInput Query(bool display = false) {
-    QueryInput query = tables_->Query(2, display);
+    QueryInput query = tables_->Query(kJoinSyntaxFamily, display);
     query.selections = pointers_.data();
     query.selectionCount = static_cast<uint16_t>(pointers_.size());
     return query;
