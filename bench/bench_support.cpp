@@ -17,10 +17,10 @@
 #include "odbc/connection.h"
 #include "odbc/logon.h"
 #include "platform/posix/automation.h"
-#include "plugin/plugin_state.h"
+#include "resources/resource_instance.h"
 #include "query/query_build.h"
 #include "query/query_state.h"
-#include "resources/resource_table.h"
+#include "platform/posix/resource_table.h"
 
 namespace tamarind::bench {
 namespace {
@@ -239,9 +239,10 @@ void UseData(const std::string& directory) {
   dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
 
   static const int anchor = 0;
-  Plugin() = PluginState();
-  Plugin().pluginModule = platform::posix::ModuleOfAddress(&anchor, &resources::kBuiltinResources);
-  Plugin().resourceInstance = Plugin().pluginModule;
+  Resources() = ResourceState();
+  LentConnection() = ConnectionLending();
+  Resources().pluginModule = platform::posix::ModuleOfAddress(&anchor, &resources::kBuiltinResources);
+  Resources().resourceInstance = Resources().pluginModule;
 }
 
 Session::Session(const char* dataSource) {

@@ -18,11 +18,13 @@ set(TAMARIND_PLATFORM_SOURCES
   src/platform/posix/terminal_front_end.cpp
   src/platform/posix/text.cpp
   src/platform/posix/wsprintf.cpp
+  src/platform/posix/resource_lookup.cpp
 )
 
 set(TAMARIND_RESOURCE_SOURCES
+  src/resources/resource_instance.cpp
+  src/resources/resource_module.cpp
   src/resources/builtin_resources.cpp
-  src/resources/resource_lookup.cpp
 )
 
 # On Windows the services are the system's own (platform.h names them) and the built-in
@@ -32,13 +34,14 @@ if(WIN32)
     src/platform/win32/text.cpp
     src/platform/win32/global_memory.cpp
   )
-  set(TAMARIND_RESOURCE_SOURCES)
+  set(TAMARIND_RESOURCE_SOURCES
+    src/resources/resource_instance.cpp
+    src/resources/resource_module.cpp
+  )
 endif()
 
 set(TAMARIND_PLUGIN_SOURCES
-  src/plugin/plugin_state.cpp
-  src/plugin/result_codes.cpp
-  src/plugin/resource_module.cpp
+  src/plugin/lifetime.cpp
   src/plugin/frame_exports.cpp
   src/plugin/connection_exports.cpp
   src/plugin/catalog_exports.cpp
@@ -51,6 +54,7 @@ set(TAMARIND_PLUGIN_SOURCES
 
 set(TAMARIND_CATALOG_SOURCES
   src/catalog/data_file.cpp
+  src/catalog/proc_param_list.cpp
   src/catalog/type_mapping.cpp
   src/catalog/identifier.cpp
   src/catalog/field_info.cpp
@@ -60,6 +64,7 @@ set(TAMARIND_CATALOG_SOURCES
 )
 
 set(TAMARIND_ODBC_SOURCES
+  src/odbc/result_codes.cpp
   src/odbc/statement_holder.cpp
   src/odbc/table_names.cpp
   src/odbc/info_text.cpp
@@ -69,7 +74,6 @@ set(TAMARIND_ODBC_SOURCES
 )
 
 set(TAMARIND_PROCEDURE_SOURCES
-  src/procedures/proc_param_list.cpp
   src/procedures/param_prompt.cpp
   src/procedures/procedure_call.cpp
 )
@@ -78,6 +82,7 @@ set(TAMARIND_QUERY_SOURCES
   src/query/clause_text.cpp
   src/query/query_input.cpp
   src/query/column_qualifier.cpp
+  src/query/memo_spool.cpp
   src/query/query_state.cpp
   src/query/parameter_list.cpp
   src/query/join_options.cpp
@@ -95,7 +100,6 @@ set(TAMARIND_QUERY_SOURCES
 )
 
 set(TAMARIND_READING_SOURCES
-  src/reading/memo_spool.cpp
   src/reading/memo_fields.cpp
   src/reading/memo_spooling.cpp
   src/reading/lookup.cpp

@@ -10,8 +10,8 @@
 #include <cstdlib>
 
 #include "platform/posix/automation.h"
-#include "plugin/plugin_state.h"
-#include "resources/resource_table.h"
+#include "resources/resource_instance.h"
+#include "platform/posix/resource_table.h"
 #include "support/memory.h"
 
 namespace tamarind::fuzz {
@@ -31,8 +31,8 @@ namespace tamarind::fuzz {
 // without a language module. Called once, from LLVMFuzzerInitialize.
 inline void UseBuiltInResources() {
   static const int anchor = 0;
-  Plugin().pluginModule = platform::posix::ModuleOfAddress(&anchor, &resources::kBuiltinResources);
-  Plugin().resourceInstance = Plugin().pluginModule;
+  Resources().pluginModule = platform::posix::ModuleOfAddress(&anchor, &resources::kBuiltinResources);
+  Resources().resourceInstance = Resources().pluginModule;
 }
 
 // With TAMARIND_FUZZ_SHOW set (when running a target on a few inputs by hand), prints a text

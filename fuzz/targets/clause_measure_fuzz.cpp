@@ -23,7 +23,7 @@
 #include <string>
 
 #include "catalog/data_file.h"
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "query/clause_text.h"
 #include "query/from_clause.h"
 #include "query/link_conditions.h"

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "query/clause_text.h"
 #include "query/literals.h"
 #include "support/check.h"

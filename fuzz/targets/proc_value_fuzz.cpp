@@ -29,7 +29,7 @@
 #include <memory>
 #include <string>
 
-#include "procedures/proc_param_list.h"
+#include "catalog/proc_param_list.h"
 #include "support/check.h"
 #include "support/fuzz_input.h"
 #include "support/memory.h"

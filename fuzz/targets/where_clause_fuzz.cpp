@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "query/clause_text.h"
 #include "query/parameter_list.h"
 #include "query/where_clause.h"

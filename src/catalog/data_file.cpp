@@ -8,8 +8,8 @@
 #include "odbc/connection.h"
 #include "odbc/info_text.h"
 #include "odbc/table_names.h"
-#include "plugin/result_codes.h"
-#include "procedures/proc_param_list.h"
+#include "odbc/result_codes.h"
+#include "catalog/proc_param_list.h"
 #include "support/memory.h"
 
 namespace tamarind {

@@ -9,8 +9,7 @@
 #include "catalog/type_mapping.h"
 #include "odbc/connection.h"
 #include "odbc/table_names.h"
-#include "plugin/result_codes.h"
-#include "procedures/procedure_call.h"
+#include "odbc/result_codes.h"
 #include "support/memory.h"
 
 namespace tamarind {
@@ -139,14 +138,6 @@ void FreeDataFileInfo(DataFileInfo** info) {
 
 PhysResult FetchDataFileInfo(DataFile* dataFile, DataFileInfo** out, char* errorText) {
   *out = nullptr;
-  if (dataFile->fileKind == kStoredProcedure) {
-    // A procedure's fields are the columns of its result set: it is called to learn them.
-    TableNameParts parts(dataFile->tableName, dataFile->ownerNamesSupported,
-                         dataFile->qualifierNamesSupported, dataFile->dbmsIsOracle,
-                         dataFile->qualifierSeparator);
-    if (parts.errorFlag() != 0) return kPhysOutOfMemory;
-    return DescribeProcedure(parts, dataFile, out, errorText);
-  }
   DataFileInfo* info = NewDataFileInfo(*dataFile);
   if (info == nullptr) return kPhysOutOfMemory;
   *out = info;

@@ -1,7 +1,7 @@
 #include "catalog/identifier.h"
 
 #include "platform/platform.h"
-#include "plugin/plugin_state.h"
+#include "resources/resource_instance.h"
 
 namespace tamarind {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "catalog/data_file.h"
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "support/memory.h"
 
 namespace tamarind {

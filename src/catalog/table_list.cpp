@@ -11,7 +11,7 @@
 #include "odbc/statement_holder.h"
 #include "odbc/table_names.h"
 #include "platform/platform.h"
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "support/memory.h"
 
 namespace tamarind {

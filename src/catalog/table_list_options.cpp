@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "plugin/plugin_state.h"
-#include "plugin/result_codes.h"
+#include "resources/resource_instance.h"
+#include "odbc/result_codes.h"
 
 namespace tamarind {
 namespace {
@@ -106,7 +106,7 @@ PhysResult ShowTableListOptions(TableListOptions* options) {
   CopyPattern(g_choices.ownerPattern, options->ownerPattern);
   CopyPattern(g_choices.tableNamePattern, options->tableNamePattern);
 
-  INT_PTR ended = platform::DialogBoxParamA(Plugin().resourceInstance, kTemplateName,
+  INT_PTR ended = platform::DialogBoxParamA(Resources().resourceInstance, kTemplateName,
                                             platform::GetActiveWindow(), FetchOptionsDialogProc, 0);
   // 0: cancelled; -1 (or 0 on Windows for a bad owner): the dialog could not be shown.
   if (ended <= 0) return kPhysNoMoreData;

@@ -4,7 +4,7 @@
 
 #include "catalog/data_file.h"
 #include "odbc/connection.h"
-#include "plugin/plugin_state.h"
+#include "resources/resource_instance.h"
 #include "support/text_number.h"
 
 namespace tamarind {

@@ -7,8 +7,8 @@
 
 #include "odbc/info_text.h"
 #include "platform/wait_cursor.h"
-#include "plugin/plugin_state.h"
-#include "plugin/result_codes.h"
+#include "resources/resource_instance.h"
+#include "odbc/result_codes.h"
 #include "support/memory.h"
 
 namespace tamarind {

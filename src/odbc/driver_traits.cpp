@@ -6,8 +6,8 @@
 
 #include "odbc/connection.h"
 #include "odbc/info_text.h"
-#include "plugin/plugin_state.h"
-#include "plugin/result_codes.h"
+#include "resources/resource_instance.h"
+#include "odbc/result_codes.h"
 
 namespace tamarind {
 namespace {

@@ -1,6 +1,6 @@
 #include "odbc/info_text.h"
 
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 
 namespace tamarind {
 

@@ -11,8 +11,8 @@
 #include "odbc/statement_holder.h"
 #include "platform/platform.h"
 #include "platform/wait_cursor.h"
-#include "plugin/plugin_state.h"
-#include "plugin/result_codes.h"
+#include "resources/resource_instance.h"
+#include "odbc/result_codes.h"
 #include "support/memory.h"
 
 namespace tamarind {
@@ -443,14 +443,14 @@ PhysResult BuildTypeInfoTable(Connection* connection, char* errorText) {
 
 PhysResult LogOn(LogOnInfo* info, Connection** out, char* password, int16_t connectOnly,
                  char* errorText) {
-  PluginState& plugin = Plugin();
-  if (plugin.sharedConnectionHandle != SQL_NULL_HDBC) {
+  ConnectionLending& lending = LentConnection();
+  if (lending.handle != SQL_NULL_HDBC) {
     // Borrowing: the record shares the host's connection; nothing else is done.
     Connection* connection = NewConnection();
     *out = connection;
     if (connection == nullptr) return kPhysOutOfMemory;
-    connection->hdbc = plugin.sharedConnectionHandle;
-    ++plugin.sharedConnectionRefCount;
+    connection->hdbc = lending.handle;
+    ++lending.borrowers;
     return kPhysSuccess;
   }
   info->word1022 = 0;
@@ -475,16 +475,23 @@ PhysResult LogOn(LogOnInfo* info, Connection** out, char* password, int16_t conn
   return result;
 }
 
-void LendConnection(SQLHDBC hdbc) { Plugin().sharedConnectionHandle = hdbc; }
+ConnectionLending& LentConnection() {
+  static ConnectionLending lending;
+  return lending;
+}
+
+void LendConnection(SQLHDBC hdbc) { LentConnection().handle = hdbc; }
+
+void ClearConnectionLending() { LentConnection() = ConnectionLending(); }
 
 void LogOff(Connection* connection) {
   if (connection == nullptr) return;
-  PluginState& plugin = Plugin();
+  ConnectionLending& lending = LentConnection();
   // The record tells whether it borrowed: a borrowed connection has no environment of its
   // own. It is neither disconnected nor freed; the last borrower ends the lending.
   if (connection->henv == SQL_NULL_HENV) {
-    if (plugin.sharedConnectionRefCount > 0) --plugin.sharedConnectionRefCount;
-    if (plugin.sharedConnectionRefCount == 0) plugin.sharedConnectionHandle = SQL_NULL_HDBC;
+    if (lending.borrowers > 0) --lending.borrowers;
+    if (lending.borrowers == 0) lending.handle = SQL_NULL_HDBC;
   } else if (!OdbcSucceeded(SQLDisconnect(connection->hdbc))) {
     // A connection still connected cannot be freed, and its environment then cannot be
     // either: end whatever transaction holds it and disconnect once more.

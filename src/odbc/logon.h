@@ -6,6 +6,8 @@
 
 #include <sql.h>
 
+#include <cstdint>
+
 #include "odbc/connection.h"
 #include "tamarind/host_records.h"
 
@@ -18,8 +20,21 @@ namespace tamarind {
 PhysResult LogOn(LogOnInfo* info, Connection** out, char* password, int16_t connectOnly,
                  char* errorText);
 
+// A connection the host opened itself and lends to the plug-in, and the number of
+// Connection records borrowing it.
+struct ConnectionLending {
+  SQLHDBC handle = SQL_NULL_HDBC;
+  uint16_t borrowers = 0;
+};
+
+// The process-wide lending state.
+ConnectionLending& LentConnection();
+
 // SQLLogOnSQLServerWithPrivateInfo: lends `hdbc` to later log-ons (null ends lending).
 void LendConnection(SQLHDBC hdbc);
+
+// Forgets any lent connection and its borrowers (init and term).
+void ClearConnectionLending();
 
 // SQLLogOffSQLServer: disconnects a connection of its own and frees the record; a borrowed
 // connection is neither disconnected nor freed. A refused disconnect is retried once after a

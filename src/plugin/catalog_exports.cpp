@@ -4,6 +4,7 @@
 #include "catalog/field_info.h"
 #include "catalog/index_info.h"
 #include "catalog/table_list.h"
+#include "procedures/procedure_call.h"
 #include "plugin/export_guard.h"
 #include "tamarind/host_records.h"
 
@@ -51,7 +52,13 @@ PhysResult TAMARIND_STDCALL SQLCloseDataFile(HostSlot, DataFile** dataFile, char
 
 PhysResult TAMARIND_STDCALL SQLFetchDataFileInfo(DataFile* dataFile, HostSlot,
                                                  DataFileInfo** out, char* errorText) {
-  return GuardExport([&] { return tamarind::FetchDataFileInfo(dataFile, out, errorText); });
+  // A stored procedure's fields are the columns of its result set; a table's come from the
+  // catalog.
+  return GuardExport([&] {
+    return dataFile->fileKind == tamarind::kStoredProcedure
+               ? tamarind::FetchProcedureInfo(dataFile, out, errorText)
+               : tamarind::FetchDataFileInfo(dataFile, out, errorText);
+  });
 }
 
 PhysResult TAMARIND_STDCALL SQLFreeDataFileInfo(DataFileInfo** info, char*) {

@@ -1,9 +1,9 @@
 // The library entry point of the Linux build. A shared object has no DllMain: a constructor
 // runs when the library is loaded and hands the plug-in its own module handle, whose
 // resources are the ones linked into it.
-#include "plugin/plugin_state.h"
+#include "plugin/lifetime.h"
 #include "platform/posix/automation.h"
-#include "resources/resource_table.h"
+#include "platform/posix/resource_table.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and unloaded and when threads start and end; the plug-in only remembers its module handle,
 // whose resources (src/resources/tamarind_odbc.rc, linked into the DLL) are its built-in
 // strings and dialogs.
-#include "plugin/plugin_state.h"
+#include "plugin/lifetime.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
   tamarind::LibraryEntry(module, reason, reserved);

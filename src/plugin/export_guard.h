@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 
 namespace tamarind {
 

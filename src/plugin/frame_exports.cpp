@@ -3,7 +3,7 @@
 // term none of them touches ODBC, allocates or shows anything. The widths of the stores are
 // part of the interface: two bytes, except for the index answers, which take four.
 #include "plugin/export_guard.h"
-#include "plugin/plugin_state.h"
+#include "plugin/lifetime.h"
 #include "tamarind/host_records.h"
 
 using tamarind::HostSlot;

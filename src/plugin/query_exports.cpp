@@ -6,6 +6,7 @@
 #include "query/join_options.h"
 #include "query/query_build.h"
 #include "query/query_state.h"
+#include "procedures/procedure_call.h"
 #include "tamarind/host_records.h"
 
 using tamarind::DataFile;
@@ -29,8 +30,9 @@ PhysResult TAMARIND_STDCALL SQLBuildAndExecSQLQueryVer20(
                               links,      linkCount,  executeNow, textOnly, edits,
                               parts,      errorText};
   return GuardExport([&] {
-    PhysResult result = tamarind::BuildAndExecuteQuery(call);
-    return result;
+    // A query over a stored procedure is its call; any other is a SELECT.
+    return tamarind::IsProcedureQuery(call) ? tamarind::RunProcedureQuery(call)
+                                            : tamarind::BuildAndExecuteQuery(call);
   });
 }
 

@@ -8,9 +8,9 @@
 #include "odbc/table_names.h"
 #include "platform/platform.h"
 #include "platform/wait_cursor.h"
-#include "plugin/plugin_state.h"
-#include "plugin/result_codes.h"
-#include "procedures/proc_param_list.h"
+#include "resources/resource_instance.h"
+#include "odbc/result_codes.h"
+#include "catalog/proc_param_list.h"
 
 namespace tamarind {
 namespace {
@@ -341,7 +341,7 @@ PhysResult DiscoverProcedureParams(const TableNameParts& parts, DataFile* dataFi
 
 int RunParamDialog(ProcParamList* list) {
   g_dialog = ParamDialogState();
-  INT_PTR ended = platform::DialogBoxParamA(Plugin().resourceInstance, kTemplateName,
+  INT_PTR ended = platform::DialogBoxParamA(Resources().resourceInstance, kTemplateName,
                                             platform::GetActiveWindow(), ParamDialogProc,
                                             reinterpret_cast<LPARAM>(list));
   g_dialog = ParamDialogState();

@@ -12,11 +12,11 @@
 #include "odbc/table_names.h"
 #include "platform/platform.h"
 #include "platform/wait_cursor.h"
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "procedures/param_prompt.h"
-#include "procedures/proc_param_list.h"
+#include "catalog/proc_param_list.h"
 #include "query/query_state.h"
-#include "reading/memo_spool.h"
+#include "query/memo_spool.h"
 #include "support/memory.h"
 #include "support/text_number.h"
 
@@ -400,6 +400,23 @@ PhysResult ExecuteProcedureQuery(Connection* connection, DataFile** dataFiles, D
   first->queryState->maxRecords = ProfileRowLimit();
   first->queryState->recordsDelivered = 0;
   return kPhysSuccess;
+}
+
+PhysResult RunProcedureQuery(const QueryCall& call) {
+  platform::ScopedWaitCursor waitCursor;
+  if (!HasEveryTable(call)) return kPhysCannotDo;
+  const ProcParamList* list = call.procParams != nullptr ? *call.procParams : nullptr;
+  return ExecuteProcedureQuery(call.connection, call.dataFiles, call.infos, list, call.tableCount,
+                               call.textOnly, call.parts, call.errorText);
+}
+
+PhysResult FetchProcedureInfo(DataFile* dataFile, DataFileInfo** out, char* errorText) {
+  *out = nullptr;
+  TableNameParts parts(dataFile->tableName, dataFile->ownerNamesSupported,
+                       dataFile->qualifierNamesSupported, dataFile->dbmsIsOracle,
+                       dataFile->qualifierSeparator);
+  if (parts.errorFlag() != 0) return kPhysOutOfMemory;
+  return DescribeProcedure(parts, dataFile, out, errorText);
 }
 
 }  // namespace tamarind

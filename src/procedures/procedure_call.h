@@ -10,6 +10,7 @@
 
 #include <initializer_list>
 
+#include "query/query_build.h"
 #include "tamarind/host_records.h"
 
 namespace tamarind {
@@ -127,6 +128,16 @@ PhysResult BuildProcedureCall(DataFile* dataFile, const ProcParamList* list, Que
 PhysResult ExecuteProcedureQuery(Connection* connection, DataFile** dataFiles, DataFileInfo** infos,
                                  const ProcParamList* list, uint16_t count, int16_t textOnly,
                                  QueryTextParts* parts, char* errorText);
+
+// The query export for a query whose first data file is a stored procedure
+// (IsProcedureQuery): the procedure is called and its result set read as it comes, no SELECT
+// is built. 7 when a table lacks its data file or field information.
+PhysResult RunProcedureQuery(const QueryCall& call);
+
+// The field information export for a stored procedure: its fields are the columns of its
+// result set, so it is called to learn them (DescribeProcedure). 2 when its name cannot be
+// split for lack of memory.
+PhysResult FetchProcedureInfo(DataFile* dataFile, DataFileInfo** out, char* errorText);
 
 }  // namespace tamarind
 

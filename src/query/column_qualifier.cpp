@@ -5,7 +5,7 @@
 #include "catalog/data_file.h"
 #include "odbc/connection.h"
 #include "odbc/table_names.h"
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "query/query_input.h"
 
 namespace tamarind {

@@ -10,8 +10,8 @@
 #include "odbc/connection.h"
 #include "platform/platform.h"
 #include "platform/wait_cursor.h"
-#include "plugin/plugin_state.h"
-#include "plugin/result_codes.h"
+#include "resources/resource_instance.h"
+#include "odbc/result_codes.h"
 #include "query/parameter_list.h"
 #include "query/query_input.h"
 #include "query/query_state.h"
@@ -124,7 +124,7 @@ bool UserProceeds(uint32_t count) {
   LoadPluginString(kQuestionString, format, sizeof format);
   if (!FormatsOneCountAtMost(format)) {
     // The plug-in's own string instead of the language module's.
-    platform::LoadStringA(Plugin().pluginModule, kQuestionString, format, sizeof format);
+    platform::LoadStringA(Resources().pluginModule, kQuestionString, format, sizeof format);
     if (!FormatsOneCountAtMost(format)) std::strcpy(format, "%lu");
   }
   char caption[kResourceTextSize];

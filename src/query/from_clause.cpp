@@ -3,7 +3,7 @@
 #include "catalog/data_file.h"
 #include "catalog/identifier.h"
 #include "odbc/connection.h"
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "query/clause_text.h"
 #include "query/join_order.h"
 #include "query/link_conditions.h"

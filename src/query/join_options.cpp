@@ -1,6 +1,6 @@
 #include "query/join_options.h"
 
-#include "plugin/plugin_state.h"
+#include "resources/resource_instance.h"
 #include "support/memory.h"
 #include "support/text_number.h"
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "odbc/connection.h"
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "query/link_conditions.h"
 #include "support/memory.h"
 

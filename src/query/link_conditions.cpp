@@ -5,8 +5,8 @@
 
 #include "catalog/data_file.h"
 #include "odbc/connection.h"
-#include "plugin/plugin_state.h"
-#include "plugin/result_codes.h"
+#include "resources/resource_instance.h"
+#include "odbc/result_codes.h"
 #include "query/clause_text.h"
 #include "query/column_qualifier.h"
 #include "query/query_input.h"

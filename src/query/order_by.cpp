@@ -4,7 +4,7 @@
 
 #include "catalog/data_file.h"
 #include "catalog/identifier.h"
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "query/clause_text.h"
 #include "query/column_qualifier.h"
 #include "query/query_input.h"

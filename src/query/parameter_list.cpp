@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "support/memory.h"
 
 namespace tamarind {

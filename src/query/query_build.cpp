@@ -10,8 +10,7 @@
 #include "odbc/table_names.h"
 #include "platform/platform.h"
 #include "platform/wait_cursor.h"
-#include "plugin/result_codes.h"
-#include "procedures/procedure_call.h"
+#include "odbc/result_codes.h"
 #include "query/clause_text.h"
 #include "query/column_qualifier.h"
 #include "query/count_estimate.h"
@@ -271,20 +270,22 @@ void ApplyRowLimit(const QueryCall& call) {
 
 }  // namespace
 
+bool HasEveryTable(const QueryCall& call) {
+  if (call.tableCount == 0 || call.dataFiles == nullptr || call.infos == nullptr) return false;
+  for (uint16_t i = 0; i < call.tableCount; ++i) {
+    if (call.dataFiles[i] == nullptr || call.infos[i] == nullptr) return false;
+  }
+  return true;
+}
+
+bool IsProcedureQuery(const QueryCall& call) {
+  return call.tableCount != 0 && call.dataFiles != nullptr && call.dataFiles[0] != nullptr &&
+         call.dataFiles[0]->fileKind == kStoredProcedure;
+}
+
 PhysResult BuildAndExecuteQuery(const QueryCall& call) {
   platform::ScopedWaitCursor waitCursor;
-  if (call.tableCount == 0 || call.dataFiles == nullptr || call.infos == nullptr) {
-    return kPhysCannotDo;
-  }
-  for (uint16_t i = 0; i < call.tableCount; ++i) {
-    if (call.dataFiles[i] == nullptr || call.infos[i] == nullptr) return kPhysCannotDo;
-  }
-  if (call.dataFiles[0]->fileKind == kStoredProcedure) {
-    // A procedure is called and its result set read as it comes: no SELECT is built.
-    const ProcParamList* list = call.procParams != nullptr ? *call.procParams : nullptr;
-    return ExecuteProcedureQuery(call.connection, call.dataFiles, call.infos, list,
-                                 call.tableCount, call.textOnly, call.parts, call.errorText);
-  }
+  if (!HasEveryTable(call)) return kPhysCannotDo;
 
   QueryInput query;
   query.connection = call.connection;

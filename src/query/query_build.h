@@ -31,7 +31,14 @@ struct QueryCall {
   char* errorText;
 };
 
-// Results: 0; 2 out of memory; 6 the user declined after the count estimate; 7 a clause
+// True when the call names tableCount tables, each with its data file and field information.
+bool HasEveryTable(const QueryCall& call);
+
+// True when the query's first data file is a stored procedure: such a query is a procedure
+// call (RunProcedureQuery), not a SELECT.
+bool IsProcedureQuery(const QueryCall& call);
+
+// A SELECT over the call's tables. Results: 0; 2 out of memory; 6 the user declined after the count estimate; 7 a clause
 // cannot be built (or, in lookup mode, a table's chosen index does not exist); an ODBC
 // failure's ReportOdbcResult. Every failure releases the QueryState of every table, and in
 // text-only mode leaves no string in the host's QueryTextParts.

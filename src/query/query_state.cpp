@@ -3,8 +3,8 @@
 #include <new>
 
 #include "catalog/data_file.h"
-#include "plugin/result_codes.h"
-#include "reading/memo_spool.h"
+#include "odbc/result_codes.h"
+#include "query/memo_spool.h"
 #include "support/memory.h"
 
 namespace tamarind {

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "catalog/data_file.h"
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "query/clause_text.h"
 #include "query/query_input.h"
 #include "query/query_state.h"
 #include "query/table_reference.h"
-#include "reading/memo_spool.h"
+#include "query/memo_spool.h"
 
 namespace tamarind {
 namespace {

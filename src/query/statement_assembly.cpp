@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "odbc/table_names.h"
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "query/clause_text.h"
 #include "query/query_input.h"
 #include "support/memory.h"

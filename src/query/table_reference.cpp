@@ -6,7 +6,7 @@
 #include "catalog/identifier.h"
 #include "odbc/connection.h"
 #include "odbc/table_names.h"
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "query/clause_text.h"
 #include "query/column_qualifier.h"
 #include "query/query_input.h"

@@ -5,7 +5,7 @@
 #include "catalog/data_file.h"
 #include "catalog/identifier.h"
 #include "odbc/table_names.h"
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "query/column_qualifier.h"
 #include "query/literals.h"
 #include "query/parameter_list.h"

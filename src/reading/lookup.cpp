@@ -8,7 +8,7 @@
 
 #include "catalog/data_file.h"
 #include "odbc/connection.h"
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "query/clause_text.h"
 #include "query/parameter_list.h"
 #include "query/query_state.h"

@@ -5,9 +5,9 @@
 
 #include "catalog/data_file.h"
 #include "platform/platform.h"
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "query/query_state.h"
-#include "reading/memo_spool.h"
+#include "query/memo_spool.h"
 #include "reading/memo_spooling.h"
 #include "support/memory.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "catalog/data_file.h"
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "query/query_state.h"
 #include "reading/memo_spooling.h"
 #include "support/calendar.h"

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "platform/platform.h"
-#include "resources/resource_table.h"
+#include "platform/posix/resource_table.h"
 
 namespace {
 

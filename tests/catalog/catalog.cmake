@@ -8,3 +8,4 @@ tamarind_add_test(catalog_test
   catalog/table_list_options_test.cpp
   catalog/table_list_drivers_test.cpp
   INTERPOSE)
+tamarind_add_test(proc_param_list_test catalog/proc_param_list_test.cpp)

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/posix/automation.h"
-#include "plugin/plugin_state.h"
+#include "resources/resource_instance.h"
 #include "support/plugin_scope.h"
 
 namespace tamarind {
@@ -123,7 +123,7 @@ TEST_F(TableListOptionsTest, CancelLeavesTheRecordAsItWas) {
 
 TEST_F(TableListOptionsTest, DialogThatCannotBeShownCountsAsCancelled) {
   // A resource instance without the template: DialogBoxParamA answers -1.
-  Plugin().resourceInstance = nullptr;
+  Resources().resourceInstance = nullptr;
   bool shown = false;
   platform::posix::SetDialogDriver([&](DialogSession&) { shown = true; });
   TableListOptions options = MakeRecord({1, 1, 1, 1, 1}, "T%", "O%");

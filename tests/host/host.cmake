@@ -13,3 +13,9 @@ add_dependencies(host_report_test tamarind_partial_plugin tamarind_sample_db)
 target_compile_definitions(host_report_test PRIVATE
   TAMARIND_PARTIAL_PLUGIN_PATH="$<TARGET_FILE:tamarind_partial_plugin>"
   TAMARIND_SAMPLE_DB_PATH="${TAMARIND_SAMPLE_DB}")
+
+# The host's output for the sample database and report, against recorded files.
+tamarind_add_test(host_sample_outputs_test host/sample_outputs_test.cpp host/host_runner.cpp)
+add_dependencies(host_sample_outputs_test tamarind_sample_db)
+target_compile_definitions(host_sample_outputs_test PRIVATE
+  TAMARIND_SAMPLE_DB_PATH="${TAMARIND_SAMPLE_DB}")

@@ -13,7 +13,7 @@
 
 #include "odbc/driver_fixture.h"
 #include "odbc/logon.h"
-#include "plugin/plugin_state.h"
+#include "resources/resource_instance.h"
 #include "support/odbc_environment.h"
 #include "support/odbc_interposer.h"
 #include "support/raw_connection.h"
@@ -246,10 +246,10 @@ TEST_P(LogOnDriversTest, LentConnectionIsSharedAndStaysOpen) {
   EXPECT_EQ(second->hdbc, lent.connection());
   EXPECT_EQ(first->henv, nullptr);
   EXPECT_EQ(first->typeInfoCount, 0);
-  EXPECT_EQ(Plugin().sharedConnectionRefCount, 2);
+  EXPECT_EQ(LentConnection().borrowers, 2);
   LogOff(first);
   LogOff(second);
-  EXPECT_EQ(Plugin().sharedConnectionHandle, nullptr);
+  EXPECT_EQ(LentConnection().handle, nullptr);
   EXPECT_TRUE(Calls("SQLDisconnect").empty());
   // The host's connection is still open and usable.
   EXPECT_EQ(testing::CountRows(lent.connection(), "Customers"), 4);

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "plugin/plugin_state.h"
-#include "plugin/result_codes.h"
+#include "resources/resource_instance.h"
+#include "odbc/result_codes.h"
 #include "support/memory.h"
 #include "support/odbc_environment.h"
 #include "support/odbc_interposer.h"
@@ -301,12 +301,12 @@ TEST_F(LogOnTest, LentConnectionIsBorrowedUntilTheLastLogOff) {
   EXPECT_EQ(first->henv, nullptr);
   EXPECT_EQ(first->typeInfoCount, 0);
   EXPECT_EQ(second->hdbc, lent.connection());
-  EXPECT_EQ(Plugin().sharedConnectionRefCount, 2);
+  EXPECT_EQ(LentConnection().borrowers, 2);
 
   LogOff(first);
-  EXPECT_EQ(Plugin().sharedConnectionHandle, lent.connection());
+  EXPECT_EQ(LentConnection().handle, lent.connection());
   LogOff(second);
-  EXPECT_EQ(Plugin().sharedConnectionHandle, nullptr);
+  EXPECT_EQ(LentConnection().handle, nullptr);
   EXPECT_EQ(layer::CallCount("SQLDisconnect"), 0);  // the host's connection stays open
   EXPECT_EQ(layer::CallCount("SQLFreeConnect"), 0);
 
@@ -323,7 +323,7 @@ TEST_F(LogOnTest, OwnConnectionLoggedOffWhileAnotherIsLentIsDisconnected) {
   LendConnection(lent.connection());
   LogOff(connection_);  // must not be mistaken for a borrower
   connection_ = nullptr;
-  EXPECT_EQ(Plugin().sharedConnectionHandle, lent.connection());
+  EXPECT_EQ(LentConnection().handle, lent.connection());
   LendConnection(nullptr);
 }
 

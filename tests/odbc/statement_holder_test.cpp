@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "support/memory.h"
 #include "support/odbc_environment.h"
 #include "support/odbc_interposer.h"

@@ -13,7 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/automation.h"
-#include "resources/resource_table.h"
+#include "platform/posix/resource_table.h"
 #include "support/temp_dir.h"
 
 namespace tamarind::platform {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
-#include "resources/resource_table.h"
+#include "platform/posix/resource_table.h"
 
 namespace tamarind::resources {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "procedures/proc_param_list.h"
+#include "catalog/proc_param_list.h"
 
 namespace tamarind::testing {
 

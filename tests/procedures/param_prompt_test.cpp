@@ -14,9 +14,9 @@
 #include "odbc/table_names.h"
 #include "platform/platform.h"
 #include "platform/posix/automation.h"
-#include "plugin/plugin_state.h"
+#include "resources/resource_instance.h"
 #include "procedures/param_list_support.h"
-#include "procedures/proc_param_list.h"
+#include "catalog/proc_param_list.h"
 #include "support/memory.h"
 #include "support/odbc_environment.h"
 #include "support/odbc_interposer.h"
@@ -253,7 +253,7 @@ TEST_F(ParamDialogTest, CancelOrClosingLeavesTheList) {
 }
 
 TEST_F(ParamDialogTest, DialogThatCannotBeShownCountsAsCancelled) {
-  Plugin().resourceInstance = nullptr;
+  Resources().resourceInstance = nullptr;
   bool shown = false;
   SetDialogDriver([&](DialogSession&) { shown = true; });
   ScopedParamList list({{SQL_INTEGER, "N", "5"}});

@@ -22,7 +22,8 @@
 #include "platform/posix/automation.h"
 #include "procedures/param_list_support.h"
 #include "procedures/param_prompt.h"
-#include "procedures/proc_param_list.h"
+#include "procedures/procedure_call.h"
+#include "catalog/proc_param_list.h"
 #include "query/query_build.h"
 #include "query/query_state.h"
 #include "reading/record_reading.h"
@@ -107,7 +108,7 @@ class ProcedureDriversTest : public DriverFixture<ProcedureCase> {
   // SQLFetchDataFileInfo with the parameters typed in the dialog.
   PhysResult Describe(const std::string& script) {
     platform::posix::SetUiScript(script);
-    return FetchDataFileInfo(dataFile_, &info_, errorText_);
+    return FetchProcedureInfo(dataFile_, &info_, errorText_);
   }
   FieldDescriptor* Field(const char* name) {
     for (uint16_t i = 0; i < info_->fieldCount; ++i) {
@@ -127,7 +128,7 @@ class ProcedureDriversTest : public DriverFixture<ProcedureCase> {
     QueryCall call = {connection_, nullptr, dataFiles, infos,  &list,     nullptr,
                       nullptr,     1,       nullptr,   0,      nullptr,   0,
                       1,           0,       &edits,    &parts, errorText_};
-    return BuildAndExecuteQuery(call);
+    return RunProcedureQuery(call);
   }
   Texts Prepared() const {
     Texts texts;
@@ -300,7 +301,7 @@ TEST_P(ProcedureDriversTest, WithoutParametersNoDialogAndNoMarkers) {
   bool shown = false;
   platform::posix::SetDialogDriver([&](platform::posix::DialogSession&) { shown = true; });
   Open(GetParam().withoutParameters);
-  ASSERT_EQ(FetchDataFileInfo(dataFile_, &info_, errorText_), 0) << errorText_;
+  ASSERT_EQ(FetchProcedureInfo(dataFile_, &info_, errorText_), 0) << errorText_;
   EXPECT_FALSE(shown);
   EXPECT_EQ(Count(dataFile_->procParams), 0u);
   ASSERT_EQ(info_->fieldCount, 6);  // the columns of Customers

@@ -17,11 +17,11 @@
 #include "odbc/statement_holder.h"
 #include "odbc/table_names.h"
 #include "platform/posix/automation.h"
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "procedures/param_list_support.h"
 #include "query/query_build.h"
 #include "query/query_state.h"
-#include "reading/memo_spool.h"
+#include "query/memo_spool.h"
 #include "support/memory.h"
 #include "support/odbc_environment.h"
 #include "support/odbc_interposer.h"
@@ -414,7 +414,7 @@ TEST_F(ProcedureStateTest, TextOnlyHandsOutTheCallAndExecutesNothing) {
   QueryCall call = {nullptr, nullptr, dataFiles_, infos_,  &hostList, nullptr,
                     nullptr, 1,       nullptr,    0,       nullptr,   0,
                     1,       1,       &edits,     &parts_, errorText};
-  ASSERT_EQ(BuildAndExecuteQuery(call), 0) << errorText;
+  ASSERT_EQ(RunProcedureQuery(call), 0) << errorText;
   EXPECT_STREQ(parts_.selectKeyword, "{call DBO.GETORDERS(?,?)}");
   for (char* text : {parts_.selectText, parts_.fromKeyword, parts_.fromText, parts_.whereKeyword,
                      parts_.whereText, parts_.orderByKeyword, parts_.orderByText}) {
@@ -512,7 +512,7 @@ class SqliteProcedureTest : public ::testing::Test {
 
 TEST_F(SqliteProcedureTest, DescribeReportsTheFailedCallAndKeepsNothing) {
   DataFileInfo* info = nullptr;
-  EXPECT_EQ(FetchDataFileInfo(dataFile_, &info, errorText_), 9);
+  EXPECT_EQ(FetchProcedureInfo(dataFile_, &info, errorText_), 9);
   EXPECT_EQ(info, nullptr);
   EXPECT_EQ(std::strncmp(errorText_, "ODBC error: ", 12), 0) << errorText_;
   EXPECT_FALSE(dataFile_->statement.HoldsStatement());
@@ -530,7 +530,7 @@ TEST_F(SqliteProcedureTest, DescribeOutOfMemoryLeavesNothing) {
     ASSERT_TRUE(OdbcSucceeded(dataFile_->statement.Allocate(connection_->hdbc)));
     DataFileInfo* info = nullptr;
     allocation::FailNth(n);
-    PhysResult result = FetchDataFileInfo(dataFile_, &info, errorText_);
+    PhysResult result = FetchProcedureInfo(dataFile_, &info, errorText_);
     bool failed = allocation::InjectedFailureHappened();
     allocation::FailNth(0);
     EXPECT_EQ(info, nullptr);

@@ -1,5 +1,4 @@
 # The stored-procedure parameter list and its value texts.
-tamarind_add_test(proc_param_list_test procedures/proc_param_list_test.cpp)
 # The parameter dialog, the parameter exports and parameter discovery.
 tamarind_add_test(param_prompt_test procedures/param_prompt_test.cpp INTERPOSE)
 # Call texts, binding, the reading state, text-only mode and failures, without a server.

@@ -11,8 +11,8 @@
 
 #include "platform/platform.h"
 #include "platform/posix/automation.h"
-#include "plugin/plugin_state.h"
-#include "plugin/result_codes.h"
+#include "resources/resource_instance.h"
+#include "odbc/result_codes.h"
 #include "query/order_assembly_support.h"
 #include "query/parameter_list.h"
 #include "query/query_state.h"
@@ -295,10 +295,10 @@ class CountQuestionModuleTest : public CountEstimateTest {
   void UseModule(const char* path) {
     module_ = platform::LoadLibraryA(path);
     ASSERT_NE(module_, nullptr) << path;
-    Plugin().resourceInstance = module_;
+    Resources().resourceInstance = module_;
   }
   void TearDown() override {
-    Plugin().resourceInstance = Plugin().pluginModule;
+    Resources().resourceInstance = Resources().pluginModule;
     if (module_ != nullptr) platform::FreeLibrary(module_);
     CountEstimateTest::TearDown();
   }

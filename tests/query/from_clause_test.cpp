@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "query/link_conditions.h"
 #include "query/select_from_support.h"
 #include "support/memory.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/posix/automation.h"
-#include "plugin/plugin_state.h"
-#include "resources/resource_table.h"
+#include "resources/resource_instance.h"
+#include "platform/posix/resource_table.h"
 #include "support/memory.h"
 #include "support/plugin_scope.h"
 
@@ -33,7 +33,7 @@ class JoinOptionsTest : public ::testing::Test {
   // Strings come from a module with `table` as its resources.
   void UseResources(const resources::ResourceTable* table) {
     static const int anchor = 0;
-    Plugin().resourceInstance = platform::posix::ModuleOfAddress(&anchor, table);
+    Resources().resourceInstance = platform::posix::ModuleOfAddress(&anchor, table);
   }
 
   testing::BuiltInPluginScope plugin_;

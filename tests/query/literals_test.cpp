@@ -14,7 +14,7 @@
 #include <string>
 
 #include "odbc/connection.h"
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "query/clause_text.h"
 #include "query/parameter_list.h"
 #include "support/memory.h"

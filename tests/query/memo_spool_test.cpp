@@ -1,7 +1,7 @@
 // The memo spool: a private new file in the temporary directory that takes long values back
 // to back and gives each one back at its position; a spool without a file answers 0 to
 // everything, and destroying a spool removes only the file it owns.
-#include "reading/memo_spool.h"
+#include "query/memo_spool.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

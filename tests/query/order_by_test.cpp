@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "query/order_assembly_support.h"
 #include "support/memory.h"
 #include "support/plugin_scope.h"

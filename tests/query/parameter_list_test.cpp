@@ -12,7 +12,7 @@
 
 #include "odbc/connection.h"
 #include "odbc/statement_holder.h"
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "support/memory.h"
 #include "support/odbc_environment.h"
 #include "support/odbc_interposer.h"

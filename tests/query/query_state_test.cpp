@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "catalog/data_file.h"
-#include "reading/memo_spool.h"
+#include "query/memo_spool.h"
 #include "support/memory.h"
 #include "support/temp_dir.h"
 

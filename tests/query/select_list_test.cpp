@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "query/query_state.h"
 #include "query/select_from_support.h"
-#include "reading/memo_spool.h"
+#include "query/memo_spool.h"
 #include "support/memory.h"
 #include "support/plugin_scope.h"
 #include "support/temp_dir.h"

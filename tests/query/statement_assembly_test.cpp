@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "query/from_clause.h"
 #include "query/link_conditions.h"
 #include "query/order_assembly_support.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 #include "query/literals.h"
 #include "query/parameter_list.h"
 #include "query/select_from_support.h"

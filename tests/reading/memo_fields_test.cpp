@@ -13,7 +13,7 @@
 #include "platform/platform.h"
 #include "platform/posix/automation.h"
 #include "query/query_state.h"
-#include "reading/memo_spool.h"
+#include "query/memo_spool.h"
 #include "support/memory.h"
 #include "support/temp_dir.h"
 

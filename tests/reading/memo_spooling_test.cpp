@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "reading/memo_spool.h"
+#include "query/memo_spool.h"
 #include "reading/memo_spooling.h"
 #include "reading/reading_fixture.h"
 

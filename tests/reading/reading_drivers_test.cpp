@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "odbc/driver_fixture.h"
-#include "reading/memo_spool.h"
+#include "query/memo_spool.h"
 #include "reading/reading_fixture.h"
 
 namespace tamarind::testing {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "reading/memo_spool.h"
+#include "query/memo_spool.h"
 #include "reading/reading_fixture.h"
 #include "tamarind/host_records.h"
 

@@ -5,26 +5,32 @@
 #define TAMARIND_TESTS_SUPPORT_PLUGIN_SCOPE_H_
 
 #include "platform/posix/automation.h"
-#include "plugin/plugin_state.h"
-#include "resources/resource_table.h"
+#include "odbc/logon.h"
+#include "resources/resource_instance.h"
+#include "platform/posix/resource_table.h"
 
 namespace tamarind::testing {
 
 class BuiltInPluginScope {
  public:
-  BuiltInPluginScope() : saved_(Plugin()) {
+  BuiltInPluginScope() : savedResources_(Resources()), savedLending_(LentConnection()) {
     static const int anchor = 0;
-    Plugin() = PluginState();
-    Plugin().pluginModule =
+    Resources() = ResourceState();
+    LentConnection() = ConnectionLending();
+    Resources().pluginModule =
         platform::posix::ModuleOfAddress(&anchor, &resources::kBuiltinResources);
-    Plugin().resourceInstance = Plugin().pluginModule;
+    Resources().resourceInstance = Resources().pluginModule;
   }
-  ~BuiltInPluginScope() { Plugin() = saved_; }
+  ~BuiltInPluginScope() {
+    Resources() = savedResources_;
+    LentConnection() = savedLending_;
+  }
   BuiltInPluginScope(const BuiltInPluginScope&) = delete;
   BuiltInPluginScope& operator=(const BuiltInPluginScope&) = delete;
 
  private:
-  PluginState saved_;
+  ResourceState savedResources_;
+  ConnectionLending savedLending_;
 };
 
 }  // namespace tamarind::testing

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "resources/resource_table.h"
+#include "platform/posix/resource_table.h"
 
 namespace tamarind::platform::posix {
 

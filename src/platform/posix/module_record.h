@@ -3,7 +3,7 @@
 #define TAMARIND_PLATFORM_POSIX_MODULE_RECORD_H_
 
 #include "platform/platform.h"
-#include "resources/resource_table.h"
+#include "platform/posix/resource_table.h"
 
 namespace tamarind::platform::posix {
 

@@ -26,7 +26,7 @@
 #include "platform/platform.h"
 #include "platform/posix/automation.h"
 #include "platform/posix/module_record.h"
-#include "resources/resource_table.h"
+#include "platform/posix/resource_table.h"
 
 namespace tamarind::platform {
 namespace {

@@ -1,6 +1,6 @@
 // Turning ODBC return codes into result codes and messages: the fixed texts, the driver's
 // first diagnostic, the optional SQLSTATE and the bound on the message.
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 
 #include <gtest/gtest.h>
 #include <sqlext.h>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "odbc/connection.h"
-#include "plugin/plugin_state.h"
+#include "resources/resource_instance.h"
 #include "support/plugin_scope.h"
 #include "support/temp_dir.h"
 

@@ -1,8 +1,8 @@
 // The language resource module: a library named "QRX4OD" + two-letter language code + ".dll"
 // next to the plug-in's own file, which holds the plug-in's strings and dialogs in the
 // Windows user's language. Every failure is silent and leaves the built-in resources.
-#ifndef TAMARIND_PLUGIN_RESOURCE_MODULE_H_
-#define TAMARIND_PLUGIN_RESOURCE_MODULE_H_
+#ifndef TAMARIND_RESOURCES_RESOURCE_MODULE_H_
+#define TAMARIND_RESOURCES_RESOURCE_MODULE_H_
 
 #include <cstdint>
 
@@ -45,4 +45,4 @@ void MakePath(char* path, int pathSize, const char* drive, const char* directory
 
 }  // namespace tamarind
 
-#endif  // TAMARIND_PLUGIN_RESOURCE_MODULE_H_
+#endif  // TAMARIND_RESOURCES_RESOURCE_MODULE_H_

@@ -20,8 +20,8 @@
 //   SQL_CHAR, SQL_VARCHAR, SQL_LONGVARCHAR, SQL_NUMERIC, SQL_DECIMAL, SQL_BIGINT
 //                                 NUL-terminated text                           chars + 1
 //   any other type (the binary ones included) holds no value.
-#ifndef TAMARIND_PROCEDURES_PROC_PARAM_LIST_H_
-#define TAMARIND_PROCEDURES_PROC_PARAM_LIST_H_
+#ifndef TAMARIND_CATALOG_PROC_PARAM_LIST_H_
+#define TAMARIND_CATALOG_PROC_PARAM_LIST_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -113,4 +113,4 @@ int IsSignedDigits(const char* text);
 
 }  // namespace tamarind
 
-#endif  // TAMARIND_PROCEDURES_PROC_PARAM_LIST_H_
+#endif  // TAMARIND_CATALOG_PROC_PARAM_LIST_H_

@@ -2,8 +2,8 @@
 // memo column are copied while rows are read; the host gets a MemoRef (length and position)
 // instead of the value and fetches it back through it. Values lie back to back in the file,
 // in the order they were read.
-#ifndef TAMARIND_READING_MEMO_SPOOL_H_
-#define TAMARIND_READING_MEMO_SPOOL_H_
+#ifndef TAMARIND_QUERY_MEMO_SPOOL_H_
+#define TAMARIND_QUERY_MEMO_SPOOL_H_
 
 #include <cstdint>
 
@@ -53,4 +53,4 @@ void DeleteMemoSpool(MemoSpool* spool);
 
 }  // namespace tamarind
 
-#endif  // TAMARIND_READING_MEMO_SPOOL_H_
+#endif  // TAMARIND_QUERY_MEMO_SPOOL_H_

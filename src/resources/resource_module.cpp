@@ -1,4 +1,4 @@
-#include "plugin/resource_module.h"
+#include "resources/resource_module.h"
 
 #include <cstring>
 #include <initializer_list>

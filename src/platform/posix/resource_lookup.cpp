@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "resources/resource_table.h"
+#include "platform/posix/resource_table.h"
 
 namespace tamarind::resources {
 namespace {

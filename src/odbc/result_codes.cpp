@@ -1,11 +1,11 @@
-#include "plugin/result_codes.h"
+#include "odbc/result_codes.h"
 
 #include <sql.h>
 
 #include <cstring>
 
 #include "odbc/connection.h"
-#include "plugin/plugin_state.h"
+#include "resources/resource_instance.h"
 
 namespace tamarind {
 namespace {

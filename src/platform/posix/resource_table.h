@@ -1,8 +1,8 @@
 // The shape in which string tables and dialog templates are compiled into a module on Linux:
 // the plug-in's built-in resources and every language resource module carry one
 // ResourceTable. On Windows the same sources become a resource script (tamarind_odbc.rc).
-#ifndef TAMARIND_RESOURCES_RESOURCE_TABLE_H_
-#define TAMARIND_RESOURCES_RESOURCE_TABLE_H_
+#ifndef TAMARIND_PLATFORM_POSIX_RESOURCE_TABLE_H_
+#define TAMARIND_PLATFORM_POSIX_RESOURCE_TABLE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -55,4 +55,4 @@ const DialogTemplate* FindDialog(const ResourceTable& table, const char* name);
 // Windows the table is the module's resource section).
 #define TAMARIND_RESOURCE_TABLE_SYMBOL "TamarindResourceTable"
 
-#endif  // TAMARIND_RESOURCES_RESOURCE_TABLE_H_
+#endif  // TAMARIND_PLATFORM_POSIX_RESOURCE_TABLE_H_

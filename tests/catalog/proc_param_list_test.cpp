@@ -1,6 +1,6 @@
 // The stored-procedure parameter list: value texts shown and typed, the stored value forms,
 // deep copies, and the behaviour when memory runs out.
-#include "procedures/proc_param_list.h"
+#include "catalog/proc_param_list.h"
 
 #include <gtest/gtest.h>
 #include <sqlext.h>

@@ -1,4 +1,4 @@
-#include "reading/memo_spool.h"
+#include "query/memo_spool.h"
 
 #include <cstring>
 #include <new>

@@ -1,7 +1,7 @@
 // Choosing the language resource module: the file beside the plug-in named by the first two
 // characters of the user's language, accepted only with the right version, never found on a
 // search path; and the start and end of the plug-in's use around it.
-#include "plugin/resource_module.h"
+#include "resources/resource_module.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,7 +12,9 @@
 #include <string>
 
 #include "platform/posix/automation.h"
-#include "plugin/plugin_state.h"
+#include "plugin/lifetime.h"
+#include "odbc/logon.h"
+#include "resources/resource_instance.h"
 #include "support/temp_dir.h"
 
 namespace tamarind {
@@ -140,42 +142,42 @@ TEST_F(ResourceModuleTest, LoadsWithoutErrorBoxesAndRestoresTheErrorMode) {
 TEST_F(ResourceModuleTest, InitTermInitReloadsAndStringsFollow) {
   AddModule(TAMARIND_TEST_MODULE_DE, "QRX4ODDE.dll");
   SetLanguage("DEU");
-  PluginState saved = Plugin();
+  ResourceState saved = Resources();
   LibraryEntry(plugin_module_, 1, nullptr);
   char text[256];
 
   // Term without a module loaded frees nothing.
-  Plugin().resourceModule = nullptr;
+  Resources().resourceModule = nullptr;
   TermPhysicalDatabase();
   EXPECT_EQ(platform::posix::LoadedLibraryCount(), libraries_before_);
 
-  Plugin().sharedConnectionHandle = reinterpret_cast<SQLHDBC>(0x1234);
-  Plugin().sharedConnectionRefCount = 3;
+  LentConnection().handle = reinterpret_cast<SQLHDBC>(0x1234);
+  LentConnection().borrowers = 3;
   InitPhysicalDatabase();
-  EXPECT_EQ(Plugin().sharedConnectionHandle, nullptr);
-  EXPECT_EQ(Plugin().sharedConnectionRefCount, 0);
-  ASSERT_NE(Plugin().resourceModule, nullptr);
-  HMODULE first = Plugin().resourceModule;
+  EXPECT_EQ(LentConnection().handle, nullptr);
+  EXPECT_EQ(LentConnection().borrowers, 0);
+  ASSERT_NE(Resources().resourceModule, nullptr);
+  HMODULE first = Resources().resourceModule;
   LoadPluginString(100, text, sizeof text);
   EXPECT_STREQ(text, "ODBC-Quelle - ");
 
   // A second init keeps the loaded module.
   InitPhysicalDatabase();
-  EXPECT_EQ(Plugin().resourceModule, first);
+  EXPECT_EQ(Resources().resourceModule, first);
   EXPECT_EQ(platform::posix::LoadedLibraryCount(), libraries_before_ + 1);
 
   TermPhysicalDatabase();
-  EXPECT_EQ(Plugin().resourceModule, nullptr);
+  EXPECT_EQ(Resources().resourceModule, nullptr);
   EXPECT_EQ(platform::posix::LoadedLibraryCount(), libraries_before_);
   LoadPluginString(100, text, sizeof text);
   EXPECT_STREQ(text, "ODBC - ");
 
   InitPhysicalDatabase();
-  ASSERT_NE(Plugin().resourceModule, nullptr);
+  ASSERT_NE(Resources().resourceModule, nullptr);
   LoadPluginString(100, text, sizeof text);
   EXPECT_STREQ(text, "ODBC-Quelle - ");
   TermPhysicalDatabase();
-  Plugin() = saved;
+  Resources() = saved;
 }
 
 TEST(SplitPath, Cases) {

@@ -1,4 +1,4 @@
-#include "procedures/proc_param_list.h"
+#include "catalog/proc_param_list.h"
 
 #include <sql.h>
 #include <sqlext.h>

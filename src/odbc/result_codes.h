@@ -1,7 +1,7 @@
 // Result codes of the exports, and the one place where an ODBC return code is judged and
 // turned into a result code and a message for the host.
-#ifndef TAMARIND_PLUGIN_RESULT_CODES_H_
-#define TAMARIND_PLUGIN_RESULT_CODES_H_
+#ifndef TAMARIND_ODBC_RESULT_CODES_H_
+#define TAMARIND_ODBC_RESULT_CODES_H_
 
 #include <sql.h>
 #include <sqlext.h>
@@ -45,4 +45,4 @@ PhysResult ReportOdbcResult(SQLRETURN rc, const Connection* connection, SQLHSTMT
 
 }  // namespace tamarind
 
-#endif  // TAMARIND_PLUGIN_RESULT_CODES_H_
+#endif  // TAMARIND_ODBC_RESULT_CODES_H_
