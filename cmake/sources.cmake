@@ -5,6 +5,7 @@ set(TAMARIND_SUPPORT_SOURCES
   src/support/memory.cpp
   src/support/text_number.cpp
   src/support/calendar.cpp
+  src/support/bounded_text.cpp
 )
 
 set(TAMARIND_PLATFORM_SOURCES

@@ -1,10 +1,9 @@
 #include "catalog/table_list_options.h"
 
-#include <cstring>
-
 #include "platform/platform.h"
 #include "resources/resource_instance.h"
 #include "odbc/result_codes.h"
+#include "support/bounded_text.h"
 
 namespace tamarind {
 namespace {
@@ -31,13 +30,9 @@ struct FetchOptionsChoices {
 FetchOptionsChoices g_choices;
 
 // Copies a pattern between the host's record and the working copy: at most kPatternSize - 1
-// characters (a host field need not be terminated) and a terminator; the bytes after the
-// terminator keep theirs.
-void CopyPattern(char* to, const char* from) {
-  size_t length = strnlen(from, kPatternSize - 1);
-  std::memcpy(to, from, length);
-  to[length] = '\0';
-}
+// bytes (a host field need not be terminated), cut at a whole character, and a terminator;
+// the bytes after the terminator keep theirs.
+void CopyPattern(char* to, const char* from) { CopyWholeCharacters(to, kPatternSize, from); }
 
 UINT CheckState(int16_t flag) { return flag != 0 ? BST_CHECKED : BST_UNCHECKED; }
 
@@ -45,10 +40,15 @@ int16_t IsTicked(HWND dialog, int id) {
   return platform::IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0;
 }
 
-// Reads an edit into a pattern of the working copy: at most kPatternEditLimit characters.
+// Reads an edit into a pattern of the working copy: at most kPatternEditLimit bytes, cut at
+// a whole character, since a pattern that ends in part of one matches nothing the user
+// meant. The edit is read with room beyond the limit, so the cut can see whether a character
+// goes on past it.
 void ReadPattern(HWND dialog, int id, char* pattern) {
-  UINT length = platform::GetDlgItemTextA(dialog, id, pattern, kPatternEditLimit + 1);
-  pattern[length <= static_cast<UINT>(kPatternEditLimit) ? length : kPatternEditLimit] = '\0';
+  char typed[2 * kPatternSize];
+  UINT length = platform::GetDlgItemTextA(dialog, id, typed, static_cast<int>(sizeof typed));
+  typed[length < sizeof typed ? length : sizeof typed - 1] = '\0';
+  CopyWholeCharacters(pattern, kPatternEditLimit + 1, typed);
 }
 
 void ShowChoices(HWND dialog) {

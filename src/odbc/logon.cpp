@@ -13,6 +13,7 @@
 #include "platform/wait_cursor.h"
 #include "resources/resource_instance.h"
 #include "odbc/result_codes.h"
+#include "support/bounded_text.h"
 #include "support/memory.h"
 
 namespace tamarind {
@@ -23,16 +24,9 @@ constexpr int kTextSize = 256;               // ODBC texts: a 256-byte area, max
 constexpr int kConnectionStringSize = 1024;  // three 254-character values and their keys fit
 constexpr int kPasswordSize = 256;           // the host's password buffer
 
-// Copies a NUL-terminated text into an area of `size` bytes, cut to size - 1 characters.
-void CopyText(char* destination, const char* source, size_t size) {
-  size_t length = strnlen(source, size - 1);
-  std::memcpy(destination, source, length);
-  destination[length] = '\0';
-}
-
 // Copies a field of the host's log-on record, which may lack its terminator.
 void CopyField(char* destination, const char (&field)[255]) {
-  CopyText(destination, field, kTextSize);
+  CopyBoundedText(destination, kTextSize, field);
 }
 
 // Overwrites a secret before its area is given up.
@@ -132,7 +126,7 @@ PhysResult ConnectWithPassword(const LogOnInfo& info, OwnedConnection& connectio
   char secret[kPasswordSize];
   CopyField(dataSource, info.dataSourceName);
   CopyField(user, info.userId);
-  CopyText(secret, password != nullptr ? password : "", sizeof secret);
+  CopyBoundedText(secret, sizeof secret, password != nullptr ? password : "");
 
   SQLRETURN rc;
   {
@@ -230,9 +224,9 @@ PhysResult ConnectThroughDriver(LogOnInfo* info, OwnedConnection& connection, ch
   if (!ExtractConnectAttribute(completedText, "UID", user, kTextSize)) {
     ReadInfoText(connection->hdbc, SQL_USER_NAME, user, kTextSize - 1);
   }
-  CopyText(info->dataSourceName, dataSource, sizeof info->dataSourceName);
-  CopyText(info->databaseName, database, sizeof info->databaseName);
-  CopyText(info->userId, user, sizeof info->userId);
+  CopyBoundedText(info->dataSourceName, sizeof info->dataSourceName, dataSource);
+  CopyBoundedText(info->databaseName, sizeof info->databaseName, database);
+  CopyBoundedText(info->userId, sizeof info->userId, user);
   if (password != nullptr) {
     ExtractConnectAttribute(completedText, "PWD", password, kPasswordSize);
   }
@@ -274,7 +268,7 @@ void DeriveDataSourceName(const char* serverName, char* destination) {
   char prefix[kTextSize];
   size_t prefixLength = static_cast<size_t>(LoadPluginString(kDataSourcePrefix, prefix, kTextSize));
   if (std::strlen(serverName) > prefixLength) {
-    CopyText(destination, serverName + prefixLength, 255);
+    CopyBoundedText(destination, 255, serverName + prefixLength);
   }
 }
 

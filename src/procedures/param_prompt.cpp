@@ -11,6 +11,7 @@
 #include "resources/resource_instance.h"
 #include "odbc/result_codes.h"
 #include "catalog/proc_param_list.h"
+#include "support/bounded_text.h"
 
 namespace tamarind {
 namespace {
@@ -189,10 +190,7 @@ void TransferEditToRow(HWND dialog, int row, LRESULT select) {
   char value[kParamValueLimit + 1];
   platform::GetDlgItemTextA(dialog, kParamValueEdit, value, sizeof value);
   size_t prefix = static_cast<size_t>(tab + 1 - text);
-  size_t room = kRowSize - 1 - prefix;
-  size_t length = strnlen(value, room);
-  std::memcpy(tab + 1, value, length);
-  tab[1 + length] = '\0';
+  CopyWholeCharacters(tab + 1, kRowSize - prefix, value);
   ToList(dialog, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
   ToList(dialog, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
   ToList(dialog, LB_SETCURSEL, static_cast<WPARAM>(select), 0);

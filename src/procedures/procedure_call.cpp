@@ -17,6 +17,7 @@
 #include "catalog/proc_param_list.h"
 #include "query/query_state.h"
 #include "query/memo_spool.h"
+#include "support/bounded_text.h"
 #include "support/memory.h"
 #include "support/text_number.h"
 
@@ -237,9 +238,7 @@ PhysResult DescribeProcedure(const TableNameParts& parts, DataFile* dataFile, Da
 
   char alias[kAliasSize];
   const char* name = parts.name() != nullptr ? parts.name() : "";
-  size_t length = strnlen(name, kAliasSize - 1);
-  std::memcpy(alias, name, length);
-  alias[length] = '\0';
+  CopyBoundedText(alias, kAliasSize, name);
   SanitizeIdentifier(alias);
   info->tableAlias = DuplicateText(alias);
   if (info->tableAlias == nullptr) {

@@ -9,6 +9,7 @@
 #include "query/clause_text.h"
 #include "query/parameter_list.h"
 #include "support/calendar.h"
+#include "support/bounded_text.h"
 #include "support/memory.h"
 
 namespace tamarind {
@@ -114,11 +115,8 @@ char* LiteralText::Prepare(size_t length) {
 void LiteralText::SetLength(size_t length) { length_ = length; }
 
 void LiteralText::SetShort(const char* text) {
-  size_t length = strnlen(text, kAreaSize - 1);
-  char* out = Prepare(length);  // never null: the area always has room
-  std::memcpy(out, text, length);
-  out[length] = '\0';
-  length_ = length;
+  Prepare(0);  // drops any block: the text goes into the area
+  length_ = CopyBoundedText(area_, kAreaSize, text);
 }
 
 PhysResult FormatLiteral(Connection* connection, int16_t valueType, const void* value,

@@ -8,6 +8,7 @@
 #include "odbc/result_codes.h"
 #include "query/query_state.h"
 #include "query/memo_spool.h"
+#include "support/bounded_text.h"
 
 namespace tamarind {
 namespace {
@@ -53,8 +54,8 @@ PhysResult SpoolMemoColumn(DataFile* dataFile, const ColumnBinding& binding, uin
     } else if (indicator > kShortChunkIndicator || indicator == SQL_NO_TOTAL) {
       // A long value: this chunk fills the area unless it is the last one.
       if (!binary) {
-        length =
-            static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(chunk), kChunkTextLimit));
+        length = static_cast<uint32_t>(
+            BoundedLength(reinterpret_cast<const char*>(chunk), kChunkTextLimit));
       } else if (rc == SQL_SUCCESS_WITH_INFO || indicator == SQL_NO_TOTAL) {
         length = kMemoChunkReceiveSize;
       } else {

@@ -8,6 +8,7 @@
 #include "odbc/result_codes.h"
 #include "query/query_state.h"
 #include "reading/memo_spooling.h"
+#include "support/bounded_text.h"
 #include "support/calendar.h"
 #include "support/text_number.h"
 
@@ -189,19 +190,10 @@ Outcome Receive(StatementHolder& statement, uint16_t column, const ReadForm& for
   return Outcome::kValue;
 }
 
-// Length of `text`, at most `limit`.
-size_t TextLength(const char* text, size_t limit) {
-  const void* end = std::memchr(text, '\0', limit);
-  return end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - text) : limit;
-}
-
 // Writes `length` characters of `text`, cut to `fieldSize` - 1, and a terminator into a
 // field of `fieldSize` bytes; a field of no bytes gets nothing.
 void WriteText(uint8_t* field, const char* text, size_t length, uint16_t fieldSize) {
-  if (fieldSize == 0) return;
-  if (length > fieldSize - 1u) length = fieldSize - 1u;
-  std::memcpy(field, text, length);
-  field[length] = 0;
+  CopyBoundedText(reinterpret_cast<char*>(field), fieldSize, text, length);
 }
 
 // x87 arithmetic may hold a product in extended precision; the store through a volatile
@@ -259,10 +251,10 @@ void WriteValue(const ReadForm& form, const ReceiveArea& area, const ColumnBindi
       return;
     }
     case Kind::kText:
-      WriteText(field, area.text, TextLength(area.text, kTextLimit), binding.valueLength);
+      WriteText(field, area.text, BoundedLength(area.text, kTextLimit), binding.valueLength);
       return;
     case Kind::kShortText:
-      WriteText(field, area.text, TextLength(area.text, kShortTextLimit), kShortTextFieldSize);
+      WriteText(field, area.text, BoundedLength(area.text, kShortTextLimit), kShortTextFieldSize);
       return;
     case Kind::kNotRead:
     case Kind::kMemo:

@@ -149,6 +149,22 @@ TEST_F(TableListOptionsTest, PatternsKeepAtMost127Characters) {
   EXPECT_EQ(std::string(options.tableNamePattern), std::string(127, 'H'));
 }
 
+TEST_F(TableListOptionsTest, PatternCutEndsOnAWholeCharacter) {
+  // 100 times "ä" is 200 bytes; 127 bytes would end in the first byte of the 64th, which no
+  // name holds: the pattern keeps 63 whole characters.
+  std::string umlauts;
+  for (int i = 0; i < 100; ++i) umlauts += "\xC3\xA4";
+  TableListOptions options = MakeRecord({1, 0, 0, 0, 0}, "", "");
+  platform::posix::SetDialogDriver([&](DialogSession& session) {
+    session.Type(kTableNamePatternEdit, umlauts);
+    session.Type(kOwnerPatternEdit, "x" + umlauts);  // here 127 bytes end on a whole one
+    session.Click(1);
+  });
+  EXPECT_EQ(ShowTableListOptions(&options), 0);
+  EXPECT_EQ(std::string(options.tableNamePattern), umlauts.substr(0, 126));
+  EXPECT_EQ(std::string(options.ownerPattern), "x" + umlauts.substr(0, 126));
+}
+
 TEST_F(TableListOptionsTest, ScriptedUser) {
   platform::posix::SetUiScript(
       "dialog FETCH_OPTIONS_DLG\n"

@@ -35,6 +35,7 @@
 #include "platform/posix/module_record.h"
 #include "platform/posix/terminal_front_end.h"
 #include "platform/posix/ui_script.h"
+#include "support/bounded_text.h"
 
 namespace tamarind::platform {
 namespace {
@@ -169,11 +170,8 @@ ControlRecord* FirstTabStop(const DialogRecord* dialog) {
 // WM_GETTEXT: at most size - 1 characters and a terminator; returns the characters copied.
 LRESULT CopyText(const std::string& text, WPARAM size, LPARAM buffer) {
   char* destination = reinterpret_cast<char*>(buffer);
-  if (destination == nullptr || size == 0) return 0;
-  size_t count = std::min(text.size(), static_cast<size_t>(size - 1));
-  std::memcpy(destination, text.data(), count);
-  destination[count] = '\0';
-  return static_cast<LRESULT>(count);
+  if (destination == nullptr) return 0;
+  return static_cast<LRESULT>(CopyBoundedText(destination, size, text.data(), text.size()));
 }
 
 const char* TextParam(LPARAM lParam) {

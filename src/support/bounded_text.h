@@ -1,0 +1,33 @@
+// Texts copied into areas of a fixed size: the copy is cut to the area and always terminated.
+// Every place that fills a fixed text area from a text of unknown length uses these, so no
+// area is overrun and none is left without its terminator.
+#ifndef TAMARIND_SUPPORT_BOUNDED_TEXT_H_
+#define TAMARIND_SUPPORT_BOUNDED_TEXT_H_
+
+#include <cstddef>
+
+namespace tamarind {
+
+// The length of `text` up to its terminator, at most `limit`: no byte beyond the first
+// `limit` is read, so the text need not be terminated within them.
+size_t BoundedLength(const char* text, size_t limit);
+
+// Copies the first `length` bytes of `source`, cut to `size` - 1, and a terminator into the
+// area `destination` of `size` bytes; returns the bytes copied, the terminator not counted.
+// An area of no bytes gets nothing (0).
+size_t CopyBoundedText(char* destination, size_t size, const char* source, size_t length);
+
+// Copies `source` up to its terminator, cut to `size` - 1 bytes, and a terminator: the same
+// with the length BoundedLength(source, size - 1), so the source need not be terminated
+// within the area's size.
+size_t CopyBoundedText(char* destination, size_t size, const char* source);
+
+// The same for a text shown to a person or sent as a search pattern: when the text is cut,
+// the cut falls before the UTF-8 character it would split, so the copy never ends in part of
+// a character. Needs `size` readable bytes at `source` when the text does not end before them
+// (the byte after the cut tells whether a character goes on).
+size_t CopyWholeCharacters(char* destination, size_t size, const char* source);
+
+}  // namespace tamarind
+
+#endif  // TAMARIND_SUPPORT_BOUNDED_TEXT_H_
