@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/resource_script.cmake)
+
 # Targets of the plug-in. Every source of the plug-in is compiled once into tamarind_objects;
 # the shared library and the static library that the tests link are both made from them.
 
@@ -144,9 +146,12 @@ if(WIN32)
   set(TAMARIND_EXPORT_DEF ${CMAKE_BINARY_DIR}/tamarind_odbc.def)
   tamarind_write_export_def(${TAMARIND_EXPORT_DEF} tamarind_odbc.dll ${TAMARIND_EXPORT_MAP}
     ${CMAKE_CURRENT_SOURCE_DIR}/include/tamarind/host_records.h)
+  set(TAMARIND_PLUGIN_RC ${CMAKE_BINARY_DIR}/tamarind_odbc_resources.rc)
+  tamarind_resource_script(${TAMARIND_PLUGIN_RC} "resources/strings.inc" "resources/dialogs.inc"
+    tamarind_odbc.dll "${TAMARIND_PRODUCT_NAME}" 0x0409)
   add_library(tamarind_odbc SHARED
     src/plugin/entry_point_win32.cpp
-    src/resources/tamarind_odbc.rc
+    ${TAMARIND_PLUGIN_RC}
     ${TAMARIND_EXPORT_DEF}
     $<TARGET_OBJECTS:tamarind_objects>)
   target_link_libraries(tamarind_odbc PRIVATE tamarind_objects)
@@ -169,20 +174,31 @@ add_library(tamarind_core STATIC $<TARGET_OBJECTS:tamarind_objects>)
 target_link_libraries(tamarind_core PUBLIC tamarind_objects)
 
 # Language resource modules: QRX4OD<LL>.dll, built from the plug-in's own resource sources.
-# The English one lies next to the plug-in and carries the built-in texts.
+# The English one carries the built-in texts; the German one (sLanguage=DEU) its translation.
+#   tamarind_language_module(NAME VERSION STRINGS [DIALOGS FILE] [LANGUAGE ID]
+#                            [DESCRIPTION TEXT])
 function(tamarind_language_module name version strings_file)
-  tamarind_language_module_for_tests(${name} ${version} ${strings_file})
+  tamarind_language_module_for_tests(${name} ${version} ${strings_file} ${ARGN})
   set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
 endfunction()
 # Tests build further modules under other target names; their files are named by the test.
 function(tamarind_language_module_for_tests name version strings_file)
+  cmake_parse_arguments(ARG "" "DIALOGS;LANGUAGE;DESCRIPTION" "" ${ARGN})
+  if(NOT ARG_DIALOGS)
+    set(ARG_DIALOGS "resources/dialogs.inc")
+  endif()
+  if(NOT ARG_LANGUAGE)
+    set(ARG_LANGUAGE 0x0409)
+  endif()
+  if(NOT ARG_DESCRIPTION)
+    set(ARG_DESCRIPTION "${TAMARIND_PRODUCT_NAME}: language resources")
+  endif()
   if(WIN32)
-    # A resource DLL: the string table and dialogs of tamarind_odbc.rc and the version export.
-    # The string table is chosen in a small script of its own: windres hands -D values to the
-    # preprocessor through a shell, which would strip the quotes of a file name.
+    # A resource DLL: the string table, dialogs and version of tamarind_odbc.rc and the
+    # version export.
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)
-    file(CONFIGURE OUTPUT ${script} CONTENT "#define TAMARIND_STRINGS_FILE \"${strings_file}\"
-#include \"resources/tamarind_odbc.rc\"\n")
+    tamarind_resource_script(${script} ${strings_file} ${ARG_DIALOGS} ${name}.dll
+                             "${ARG_DESCRIPTION}" ${ARG_LANGUAGE})
     add_library(${name} MODULE
       ${PROJECT_SOURCE_DIR}/src/resources/language_module_win32.cpp
       ${script}
@@ -197,14 +213,19 @@ function(tamarind_language_module_for_tests name version strings_file)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_compile_definitions(${name} PRIVATE
     TAMARIND_RESOURCE_VERSION=${version}
-    TAMARIND_STRINGS_FILE="${strings_file}")
+    TAMARIND_STRINGS_FILE="${strings_file}"
+    TAMARIND_DIALOGS_FILE="${ARG_DIALOGS}")
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".dll"
     CXX_VISIBILITY_PRESET hidden
     LINK_DEPENDS ${PROJECT_SOURCE_DIR}/src/resources/language_module.map)
   target_link_options(${name} PRIVATE -Wl,--no-undefined
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/src/resources/language_module.map)
 endfunction()
-tamarind_language_module(QRX4ODEN 0x03000000 "resources/strings.inc")
+tamarind_language_module(QRX4ODEN 0x03000000 "resources/strings.inc"
+  DESCRIPTION "${TAMARIND_PRODUCT_NAME}: English language resources")
+tamarind_language_module(QRX4ODDE 0x03000000 "resources/strings_de.inc"
+  DIALOGS "resources/dialogs_de.inc" LANGUAGE 0x0407
+  DESCRIPTION "${TAMARIND_PRODUCT_NAME}: German language resources")
 
 # The reference host: loads the plug-in by file name, like the real host does. Report files
 # are JSON, read with nlohmann-json (header-only; Debian nlohmann-json3-dev).

@@ -1,7 +1,8 @@
 // Expands the string table and the dialog templates into a ResourceTable named
 // TAMARIND_RESOURCE_TABLE_NAME. Included by exactly one source per module: the plug-in's
 // built-in resources and each language resource module. Before including it, define
-// TAMARIND_STRINGS_FILE (the string table to use) and TAMARIND_RESOURCE_TABLE_NAME.
+// TAMARIND_STRINGS_FILE (the string table to use) and TAMARIND_RESOURCE_TABLE_NAME;
+// TAMARIND_DIALOGS_FILE names the dialog templates (default: the plug-in's own).
 //
 // The file has no include guard on purpose.
 
@@ -9,6 +10,10 @@
 
 #include "platform/platform.h"
 #include "platform/posix/resource_table.h"
+
+#ifndef TAMARIND_DIALOGS_FILE
+#define TAMARIND_DIALOGS_FILE "resources/dialogs.inc"
+#endif
 
 namespace {
 
@@ -28,7 +33,7 @@ constexpr StringResource kStrings[] = {
 #define TAMARIND_CONTROL(text, id, className, style, x, y, cx, cy) \
   {text, id, className, static_cast<uint32_t>(style), x, y, cx, cy},
 #define TAMARIND_DIALOG_END() };
-#include "resources/dialogs.inc"
+#include TAMARIND_DIALOGS_FILE
 #undef TAMARIND_DIALOG
 #undef TAMARIND_CONTROL
 #undef TAMARIND_DIALOG_END
@@ -40,7 +45,7 @@ constexpr DialogTemplate kDialogs[] = {
    k##name##Controls, std::size(k##name##Controls)},
 #define TAMARIND_CONTROL(text, id, className, style, x, y, cx, cy)
 #define TAMARIND_DIALOG_END()
-#include "resources/dialogs.inc"
+#include TAMARIND_DIALOGS_FILE
 #undef TAMARIND_DIALOG
 #undef TAMARIND_CONTROL
 #undef TAMARIND_DIALOG_END

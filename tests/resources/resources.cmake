@@ -11,3 +11,10 @@ target_compile_definitions(resource_module_test PRIVATE
   TAMARIND_TEST_MODULE_DE="$<TARGET_FILE:QRX4ODDE_test>"
   TAMARIND_TEST_MODULE_FR="$<TARGET_FILE:QRX4ODFR_test>"
   TAMARIND_MODULE_EN="$<TARGET_FILE:QRX4ODEN>")
+
+# The shipped language resource modules against the plug-in's own tables, and the German
+# module chosen through the user's language in the reference host.
+tamarind_add_test(language_module_test resources/language_module_test.cpp host/host_runner.cpp)
+add_dependencies(tamarind_test_modules QRX4ODDE)
+target_compile_definitions(language_module_test PRIVATE
+  TAMARIND_MODULE_DE="$<TARGET_FILE:QRX4ODDE>")

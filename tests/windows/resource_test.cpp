@@ -1,13 +1,15 @@
 // Checks what windres made of src/resources/tamarind_odbc.rc, as Windows loads it: every
-// string of the string table through LoadStringA, and both dialog templates through
+// string of the string table through LoadStringA, both dialog templates through
 // FindResource/LoadResource, parsed from their DLGTEMPLATE bytes and compared with
-// dialogs.inc field by field (styles, ids, classes, texts, positions, sizes, font).
+// dialogs.inc field by field (styles, ids, classes, texts, positions, sizes, font), and the
+// version resource through GetFileVersionInfo/VerQueryValue.
 //
-//   resource_test.exe PLUGIN_DLL LANGUAGE_MODULE_DLL
+//   resource_test.exe PLUGIN_DLL ENGLISH_MODULE_DLL GERMAN_MODULE_DLL
 //
-// The expected values are compiled in from the same .inc files; what is checked is the
-// resource compiler's reading of them (escapes, style arithmetic, control classes), which the
-// Linux build never sees.
+// The expected values are compiled in from the same .inc files (the German module's from
+// strings_de.inc and dialogs_de.inc); what is checked is the resource compiler's reading of
+// them (escapes, UTF-8 texts, style arithmetic, control classes), which the Linux build never
+// sees.
 #include <windows.h>
 
 #include <cstdint>
@@ -26,11 +28,26 @@ struct ExpectedString {
   const char* text;
 };
 
-constexpr ExpectedString kStrings[] = {
 #define TAMARIND_STRING(id, text) {id, text},
+constexpr ExpectedString kEnglishStrings[] = {
 #include "resources/strings.inc"
-#undef TAMARIND_STRING
 };
+constexpr ExpectedString kGermanStrings[] = {
+#include "resources/strings_de.inc"
+};
+#undef TAMARIND_STRING
+
+// The source texts are UTF-8; LoadStringA and the templates' texts read back in the ANSI code
+// page.
+std::string Ansi(const char* utf8) {
+  wchar_t wide[1024];
+  int length = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, 1024);
+  if (length <= 1) return "";
+  char ansi[2048];
+  int written = WideCharToMultiByte(CP_ACP, 0, wide, length - 1, ansi, sizeof ansi, nullptr,
+                                    nullptr);
+  return std::string(ansi, written > 0 ? written : 0);
+}
 
 struct ExpectedControl {
   const char* text;
@@ -50,8 +67,6 @@ struct ExpectedDialog {
   std::vector<ExpectedControl> controls;
 };
 
-std::vector<ExpectedDialog> ExpectedDialogs() {
-  std::vector<ExpectedDialog> dialogs;
 #define TAMARIND_DIALOG(name, x, y, cx, cy, style, caption, fontSize, fontName) \
   dialogs.push_back(                                                            \
       {#name, static_cast<DWORD>(style), x, y, cx, cy, caption, fontSize, fontName, {}});
@@ -59,12 +74,31 @@ std::vector<ExpectedDialog> ExpectedDialogs() {
   dialogs.back().controls.push_back(                              \
       {text, id, className, static_cast<DWORD>(style), x, y, cx, cy});
 #define TAMARIND_DIALOG_END()
+
+std::vector<ExpectedDialog> EnglishDialogs() {
+  std::vector<ExpectedDialog> dialogs;
 #include "resources/dialogs.inc"
+  return dialogs;
+}
+
+std::vector<ExpectedDialog> GermanDialogs() {
+  std::vector<ExpectedDialog> dialogs;
+#include "resources/dialogs_de.inc"
+  return dialogs;
+}
 #undef TAMARIND_DIALOG
 #undef TAMARIND_CONTROL
 #undef TAMARIND_DIALOG_END
-  return dialogs;
-}
+
+// What one module must carry.
+struct ExpectedModule {
+  const ExpectedString* strings;
+  size_t stringCount;
+  std::vector<ExpectedDialog> dialogs;
+  const char* originalFileName;
+  const char* description;
+  WORD language;
+};
 
 // Reads the parts of a DLGTEMPLATE (the form the DIALOG statement makes) in order.
 class TemplateReader {
@@ -132,15 +166,17 @@ std::string Upper(std::string text) {
   return text;
 }
 
-void CheckStrings(HMODULE module, const std::string& label) {
+void CheckStrings(HMODULE module, const ExpectedModule& expectedModule,
+                  const std::string& label) {
   TestCase test("string table of " + label);
   char buffer[2048];
-  for (const ExpectedString& expected : kStrings) {
+  for (size_t i = 0; i < expectedModule.stringCount; ++i) {
+    const ExpectedString& expected = expectedModule.strings[i];
     std::string what = "string " + std::to_string(expected.id);
+    std::string text = Ansi(expected.text);
     int length = LoadStringA(module, expected.id, buffer, sizeof buffer);
-    test.ExpectEqual(length, static_cast<int>(std::strlen(expected.text)), what + " length");
-    test.ExpectEqual(std::string(buffer, length > 0 ? length : 0), std::string(expected.text),
-                     what);
+    test.ExpectEqual(length, static_cast<int>(text.size()), what + " length");
+    test.ExpectEqual(std::string(buffer, length > 0 ? length : 0), text, what);
   }
   // Ids between the table's strings and past its end are absent.
   for (UINT missing : {99u, 108u, 116u, 208u, 412u, 512u}) {
@@ -174,7 +210,7 @@ void CheckDialog(HMODULE module, const ExpectedDialog& expected, const std::stri
   test.ExpectEqual(reader.Word(), expected.cy, "cy");
   test.ExpectEqual(reader.TextOrOrdinal(), std::string(), "menu");
   test.ExpectEqual(reader.TextOrOrdinal(), std::string(), "window class");
-  test.ExpectEqual(reader.Text(), std::string(expected.caption), "caption");
+  test.ExpectEqual(reader.Text(), Ansi(expected.caption), "caption");
   if ((style & DS_SETFONT) != 0) {
     test.ExpectEqual(reader.Word(), expected.fontSize, "font size");
     test.ExpectEqual(reader.Text(), std::string(expected.fontName), "font name");
@@ -183,7 +219,7 @@ void CheckDialog(HMODULE module, const ExpectedDialog& expected, const std::stri
 
   for (const ExpectedControl& control : expected.controls) {
     reader.AlignToDword(data);
-    std::string what = std::string("control \"") + control.text + "\" (" +
+    std::string what = "control \"" + Ansi(control.text) + "\" (" +
                        std::to_string(control.id) + ") ";
     test.ExpectEqual(reader.Dword(), control.style | WS_CHILD | WS_VISIBLE, what + "style");
     test.ExpectEqual(reader.Dword(), 0ul, what + "extended style");
@@ -195,7 +231,7 @@ void CheckDialog(HMODULE module, const ExpectedDialog& expected, const std::stri
     test.ExpectEqual(reader.Word() & 0xFFFF, control.id & 0xFFFF, what + "id");
     test.ExpectEqual(Upper(ClassName(reader.TextOrOrdinal())), Upper(control.className),
                      what + "class");
-    test.ExpectEqual(reader.TextOrOrdinal(), std::string(control.text), what + "text");
+    test.ExpectEqual(reader.TextOrOrdinal(), Ansi(control.text), what + "text");
     int extra = reader.Word() & 0xFFFF;
     test.ExpectEqual(extra, 0, what + "creation data");
     reader.Skip(extra);
@@ -215,26 +251,96 @@ void CheckLanguageModuleVersion(const char* path) {
   FreeLibrary(module);
 }
 
-void CheckModule(const char* path) {
+// The version resource, as installers and Explorer's properties read it: the fixed part
+// with the project's version, and the texts of the module's language block (the block that
+// the Translation value names).
+void CheckVersion(const char* path, const ExpectedModule& expected) {
+  TestCase test(std::string("version resource of ") + path);
+  DWORD ignored = 0;
+  DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+  if (!test.Expect(size > 0, "GetFileVersionInfoSize found no version resource")) return;
+  std::vector<char> data(size);
+  if (!test.Expect(GetFileVersionInfoA(path, 0, size, data.data()) != 0,
+                   "GetFileVersionInfo failed")) {
+    return;
+  }
+  void* value = nullptr;
+  UINT length = 0;
+  if (test.Expect(VerQueryValueA(data.data(), "\\", &value, &length) != 0 &&
+                      length >= sizeof(VS_FIXEDFILEINFO),
+                  "no fixed file information")) {
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+    test.ExpectEqual(fixed->dwSignature, 0xFEEF04BDul, "signature");
+    const DWORD major = TAMARIND_VERSION_MAJOR, minor = TAMARIND_VERSION_MINOR;
+    test.ExpectEqual(fixed->dwFileVersionMS, (major << 16) | minor, "file version (high part)");
+    test.ExpectEqual(fixed->dwFileVersionLS, DWORD{TAMARIND_VERSION_PATCH} << 16,
+                     "file version (low part)");
+    test.ExpectEqual(fixed->dwProductVersionMS, (major << 16) | minor, "product version");
+    test.ExpectEqual(fixed->dwFileType, DWORD{VFT_DLL}, "file type");
+  }
+  WORD* translation = nullptr;
+  if (!test.Expect(VerQueryValueA(data.data(), "\\VarFileInfo\\Translation",
+                                  reinterpret_cast<void**>(&translation), &length) != 0 &&
+                       length >= 4,
+                   "no Translation value")) {
+    return;
+  }
+  test.ExpectEqual(translation[0], expected.language, "language");
+  test.ExpectEqual(translation[1], WORD{1200}, "code page (Unicode)");
+  char block[64];
+  std::snprintf(block, sizeof block, "\\StringFileInfo\\%04X%04X\\", translation[0],
+                translation[1]);
+  const std::pair<const char*, std::string> texts[] = {
+      {"CompanyName", TAMARIND_COMPANY_NAME},
+      {"ProductName", TAMARIND_PRODUCT_NAME},
+      {"FileDescription", expected.description},
+      {"FileVersion", TAMARIND_VERSION_TEXT},
+      {"ProductVersion", TAMARIND_VERSION_TEXT},
+      {"OriginalFilename", expected.originalFileName},
+  };
+  for (const auto& [name, text] : texts) {
+    char* found = nullptr;
+    bool present = VerQueryValueA(data.data(), (std::string(block) + name).c_str(),
+                                  reinterpret_cast<void**>(&found), &length) != 0 &&
+                   found != nullptr;
+    if (test.Expect(present, std::string("no ") + name)) {
+      test.ExpectEqual(std::string(found), text, name);
+    }
+  }
+}
+
+void CheckModule(const char* path, const ExpectedModule& expected) {
   HMODULE module = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
   {
     TestCase test(std::string("resources of ") + path + " load");
     if (!test.Expect(module != nullptr, "LoadLibraryEx as data file failed")) return;
   }
-  CheckStrings(module, path);
-  for (const ExpectedDialog& dialog : ExpectedDialogs()) CheckDialog(module, dialog, path);
+  CheckStrings(module, expected, path);
+  for (const ExpectedDialog& dialog : expected.dialogs) CheckDialog(module, dialog, path);
   FreeLibrary(module);
+  CheckVersion(path, expected);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: resource_test.exe PLUGIN_DLL LANGUAGE_MODULE_DLL\n");
+  if (argc != 4) {
+    std::fprintf(stderr,
+                 "usage: resource_test.exe PLUGIN_DLL ENGLISH_MODULE_DLL GERMAN_MODULE_DLL\n");
     return 2;
   }
-  CheckModule(argv[1]);
-  CheckModule(argv[2]);
+  const ExpectedModule plugin = {kEnglishStrings, std::size(kEnglishStrings), EnglishDialogs(),
+                                 "tamarind_odbc.dll", TAMARIND_PRODUCT_NAME, 0x0409};
+  const ExpectedModule english = {kEnglishStrings, std::size(kEnglishStrings), EnglishDialogs(),
+                                  "QRX4ODEN.dll",
+                                  TAMARIND_PRODUCT_NAME ": English language resources", 0x0409};
+  const ExpectedModule german = {kGermanStrings, std::size(kGermanStrings), GermanDialogs(),
+                                 "QRX4ODDE.dll",
+                                 TAMARIND_PRODUCT_NAME ": German language resources", 0x0407};
+  CheckModule(argv[1], plugin);
+  CheckModule(argv[2], english);
+  CheckModule(argv[3], german);
   CheckLanguageModuleVersion(argv[2]);
+  CheckLanguageModuleVersion(argv[3]);
   return tamarind::wintest::ExitStatus();
 }
