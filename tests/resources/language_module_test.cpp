@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/host_runner.h"
-#include "resources/resource_table.h"
+#include "platform/posix/resource_table.h"
 #include "support/temp_dir.h"
 
 namespace tamarind {
