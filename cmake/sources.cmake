@@ -93,6 +93,7 @@ set(TAMARIND_QUERY_SOURCES
   src/query/from_clause.cpp
   src/query/link_conditions.cpp
   src/query/join_order.cpp
+  src/query/join_tree.cpp
   src/query/table_reference.cpp
   src/query/where_clause.cpp
   src/query/literals.cpp

@@ -6,6 +6,7 @@
 #include "odbc/result_codes.h"
 #include "query/clause_text.h"
 #include "query/join_order.h"
+#include "query/join_tree.h"
 #include "query/link_conditions.h"
 #include "query/query_input.h"
 #include "query/table_reference.h"
@@ -82,55 +83,35 @@ const char* JoinWords(int16_t joinType) {
   }
 }
 
-// The links the chain goes through: the order of OrderJoinLinks, or the host's array.
-class LinkSequence {
- public:
-  LinkSequence(const OrderedLinks* ordered, const QueryInput& query)
-      : ordered_(ordered), query_(query) {}
-  uint16_t count() const { return ordered_ != nullptr ? ordered_->count() : query_.linkCount; }
-  // May be null (host order only).
-  const TableLink* operator[](uint16_t i) const {
-    return ordered_ != nullptr ? (*ordered_)[i].link : query_.links[i];
-  }
-
- private:
-  const OrderedLinks* ordered_;
-  const QueryInput& query_;
-};
-
-// The JOIN chain of family 2; marks the tables it writes in `written`.
-PhysResult AppendJoinChain(const QueryInput& query, const LinkSequence& links, uint8_t* written,
+// The nested JOIN chain of a Jet or Simba driver; marks the tables it writes in `written`.
+PhysResult AppendJoinChain(const QueryInput& query, const OrderedLinks& links, uint8_t* written,
                            bool* wroteAny, ClauseText& text) {
   Connection* connection = query.connection;
   bool jet = connection->DriverIsJetFamily() != 0;
-  bool nested = connection->DriverIsJetOrSimba() != 0;
   const Layout& layout = LayoutOf(query);
   bool first = true;
   for (uint16_t i = 0; i < links.count(); ++i) {
-    const TableLink* link = links[i];
-    if (link == nullptr || !(jet || IsOuterJoinType(link->joinType))) continue;
+    const TableLink* link = links[i].link;
+    if (!(jet || IsOuterJoinType(link->joinType))) continue;
     int32_t from = IndexOfInfo(query, link->fromTable);
     int32_t to = IndexOfInfo(query, link->toTable);
     if (from < 0 || to < 0) return kPhysCannotDo;
     written[from] = 1;
     written[to] = 1;
-    if (first && nested) {
+    PhysResult result = kPhysSuccess;
+    if (first) {
       // One "(" for each of the first count - 1 links of the order that the chain joins.
       // The order puts the joined links last (all of them with Jet, the outer ones with
       // Simba), so there is one for every joined link after the first, and each ") " below
       // closes the chain so far.
       for (uint16_t j = 0; j + 1 < links.count(); ++j) {
-        const TableLink* opened = links[j];
-        if (opened != nullptr && (jet || IsOuterJoinType(opened->joinType))) text.Append('(');
+        if (jet || IsOuterJoinType(links[j].link->joinType)) text.Append('(');
       }
-    } else if (!first) {
-      text.Append(nested ? layout.chainSeparator : layout.tableSeparator);
-    }
-    PhysResult result = kPhysSuccess;
-    // In a nested chain every later link joins onto the chain so far.
-    if (first || !nested) {
+      // Every later link joins onto the chain so far.
       result = AppendFromItem(text, connection, *query.dataFiles[from], query.infos[from]);
       if (result != kPhysSuccess) return result;
+    } else {
+      text.Append(layout.chainSeparator);
     }
     text.Append(JoinWords(link->joinType));
     result = AppendFromItem(text, connection, *query.dataFiles[to], query.infos[to]);
@@ -140,6 +121,46 @@ PhysResult AppendJoinChain(const QueryInput& query, const LinkSequence& links, u
     if (result != kPhysSuccess) return result;
     first = false;
     *wroteAny = true;
+  }
+  return kPhysSuccess;
+}
+
+// The conditions of `link` with its from-table's identifier quote.
+PhysResult AppendConditionsOf(const QueryInput& query, const TableLink& link, ClauseText& text) {
+  const DataFile* from = query.dataFiles[IndexOfInfo(query, link.fromTable)];
+  return BuildLinkConditions(query, link, from->identifierQuote, text);
+}
+
+// The join trees of any other family-2 driver (see JoinTree); marks the tables they write in
+// `written`.
+PhysResult AppendJoinTrees(const QueryInput& query, uint8_t* written, bool* wroteAny,
+                           ClauseText& text) {
+  JoinTree tree;
+  PhysResult result = tree.Plan(query);
+  if (result != kPhysSuccess) return result;
+  const Layout& layout = LayoutOf(query);
+  for (uint16_t i = 0; i < tree.stepCount(); ++i) {
+    const JoinStep& step = tree.step(i);
+    written[step.table] = 1;
+    if (step.link == nullptr) {
+      if (*wroteAny) text.Append(layout.tableSeparator);
+    } else {
+      if (tree.step(i - 1).link != nullptr) text.Append(layout.joinSeparator);
+      text.Append(step.joinWords);
+    }
+    result = AppendFromItem(text, query.connection, *query.dataFiles[step.table],
+                            query.infos[step.table]);
+    if (result != kPhysSuccess) return result;
+    *wroteAny = true;
+    if (step.link == nullptr) continue;
+    text.Append(layout.onKeyword);
+    result = AppendConditionsOf(query, *step.link, text);
+    for (uint16_t j = 0; j < query.linkCount && result == kPhysSuccess; ++j) {
+      if (!tree.AddsToStep(j, i)) continue;
+      text.Append(layout.andSeparator);
+      result = AppendConditionsOf(query, *query.links[j], text);
+    }
+    if (result != kPhysSuccess) return result;
   }
   return kPhysSuccess;
 }
@@ -159,17 +180,18 @@ PhysResult BuildFromClause(const QueryInput& query, ClauseText& text) {
   bool anyLink = false;
   for (uint16_t i = 0; i < query.linkCount && !anyLink; ++i) anyLink = query.links[i] != nullptr;
   if (query.driverFamily == kJoinSyntaxFamily && anyLink) {
-    OrderedLinks ordered;
-    bool nested = connection->DriverIsJetOrSimba() != 0;
-    if (nested) {
+    if (connection->DriverIsJetOrSimba() != 0) {
+      OrderedLinks ordered;
       PhysResult result = OrderJoinLinks(connection, query.links, query.linkCount, &ordered);
       if (result != kPhysSuccess) return result;
+      result = AppendJoinChain(query, ordered, written.get(), &wroteAny, text);
+      if (result != kPhysSuccess) return result;
+      // The Jet chain joins every link and is the whole text.
+      if (connection->DriverIsJetFamily() != 0) return kPhysSuccess;
+    } else {
+      PhysResult result = AppendJoinTrees(query, written.get(), &wroteAny, text);
+      if (result != kPhysSuccess) return result;
     }
-    LinkSequence links(nested ? &ordered : nullptr, query);
-    PhysResult result = AppendJoinChain(query, links, written.get(), &wroteAny, text);
-    if (result != kPhysSuccess) return result;
-    // The Jet chain joins every link and is the whole text.
-    if (connection->DriverIsJetFamily() != 0) return kPhysSuccess;
   }
 
   const Layout& layout = LayoutOf(query);

@@ -16,12 +16,14 @@ struct QueryInput;
 // every link, a Simba one its outer links, both in the order of OrderJoinLinks and nested:
 //   (a A LEFT OUTER JOIN b B ON <conditions>)  INNER JOIN c C ON <conditions>
 // with one "(" for each of the first count - 1 links of that order that the chain joins,
-// and ") " (")\r\n    " in the display layout) between links. Any other family-2 driver
-// writes each outer link, in host order, as its own item, items separated by ", "
+// and ") " (")\r\n    " in the display layout) between links; the join words are " LEFT
+// OUTER JOIN " (type 4), " RIGHT OUTER JOIN " (5) and " INNER JOIN " (others). Any other
+// family-2 driver writes its outer links as the join trees of JoinTree, each table once:
+//   a A LEFT OUTER JOIN b B ON <conditions> RIGHT OUTER JOIN c C ON <conditions>
+// (the later joins of a tree after "\r\n   " in the display layout), trees separated by ", "
 // (",\r\n    "). Each table is the table reference followed by " " and its alias, or by a
-// lone " " when the driver takes no correlation names; the join words are " LEFT OUTER
-// JOIN " (type 4), " RIGHT OUTER JOIN " (5) and " INNER JOIN " (others); the conditions,
-// after " ON " (" ON\r\n        "), are BuildLinkConditions with the from-table's quote.
+// lone " " when the driver takes no correlation names; the conditions, after " ON "
+// (" ON\r\n        "), are BuildLinkConditions with the from-table's quote.
 //
 // With a Jet driver the chain is the whole text: a table that no link names does not
 // appear. Otherwise every table the chain has not written follows in table order, items

@@ -9,6 +9,7 @@
 #include "odbc/result_codes.h"
 #include "query/clause_text.h"
 #include "query/column_qualifier.h"
+#include "query/join_tree.h"
 #include "query/query_input.h"
 #include "query/table_reference.h"
 
@@ -98,6 +99,14 @@ PhysResult BuildLinkConditions(const QueryInput& query, const TableLink& link, c
 PhysResult BuildJoinConditions(const QueryInput& query, ClauseText& text) {
   bool joinSyntax = query.driverFamily == kJoinSyntaxFamily;
   if (joinSyntax && query.connection->DriverIsJetFamily() != 0) return kPhysSuccess;
+  // The join trees of a driver that nests no chain leave here the conditions of an outer
+  // link that they cannot place in the FROM text.
+  JoinTree tree;
+  if (joinSyntax && query.connection->DriverIsJetOrSimba() == 0) {
+    // A link to a table outside the query fails the FROM text; here it only leaves the plan
+    // empty.
+    if (tree.Plan(query) == kPhysOutOfMemory) return kPhysOutOfMemory;
+  }
 
   const char* quote = query.tableCount > 0 && query.dataFiles[0] != nullptr
                           ? query.dataFiles[0]->identifierQuote
@@ -107,7 +116,7 @@ PhysResult BuildJoinConditions(const QueryInput& query, ClauseText& text) {
   for (uint16_t i = 0; i < query.linkCount; ++i) {
     const TableLink* link = query.links[i];
     if (link == nullptr) continue;
-    if (joinSyntax && IsOuterJoinType(link->joinType)) continue;
+    if (joinSyntax && IsOuterJoinType(link->joinType) && !tree.ConditionsInWhere(i)) continue;
     if (!first) text.Append(andSeparator);
     first = false;
     PhysResult result = BuildLinkConditions(query, *link, quote, text);

@@ -39,8 +39,9 @@ PhysResult BuildLinkConditions(const QueryInput& query, const TableLink& link, c
 
 // Appends the link conditions of the WHERE clause: those of every link in host order (null
 // entries skipped), joined by " AND " / " AND\r\n    ", with the first table's identifier
-// quote. With family 2 outer links are left out (the FROM text joins them), and with a Jet
-// driver every link is (the FROM chain holds them all), so nothing is written. Results as
+// quote. With family 2 outer links are left out (the FROM text joins them; of a join tree's
+// links only one of a tree's first table to itself stays here), and with a Jet driver every
+// link is (the FROM chain holds them all), so nothing is written. Results as
 // BuildLinkConditions.
 PhysResult BuildJoinConditions(const QueryInput& query, ClauseText& text);
 

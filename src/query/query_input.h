@@ -36,6 +36,7 @@ struct Layout {
   const char* orSeparator;      // " OR "  /  " OR\r\n    "
   const char* chainSeparator;   // ") "  /  ")\r\n    "
   const char* onKeyword;        // " ON "  /  " ON\r\n        "
+  const char* joinSeparator;    // ""  /  "\r\n   ": before the later joins of a join tree
 };
 const Layout& LayoutOf(const QueryInput& query);
 

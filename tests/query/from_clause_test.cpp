@@ -1,5 +1,5 @@
 // The FROM text and the link conditions in every join dialect: a plain table list with the
-// conditions in WHERE (families 0, 1 and 4), outer joins as FROM items (family 2), the
+// conditions in WHERE (families 0, 1 and 4), outer joins as join trees (family 2), the
 // nested JOIN chains of the Jet and Simba drivers, and the qualifiers each correlation-name
 // rule gives.
 #include "query/from_clause.h"
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "odbc/result_codes.h"
 #include "query/link_conditions.h"
@@ -89,9 +90,17 @@ const DialectCase kDialectCases[] = {
      "Customer Customer LEFT OUTER JOIN Orders Orders ON Customer.CustID = Orders.CustID, "
      "Items Items",
      "Orders.OrderID = Items.OrderID"},
-    {"family 2, two outer links", kJoinSyntaxFamily, Driver::kPlain, true, kRightOuterJoin, false, "", 2,
-     "Customer Customer LEFT OUTER JOIN Orders Orders ON Customer.CustID = Orders.CustID, "
-     "Orders Orders RIGHT OUTER JOIN Items Items ON Orders.OrderID = Items.OrderID",
+    // One join tree: Orders is written once, the right link keeps every Items record.
+    {"family 2, two outer links", kJoinSyntaxFamily, Driver::kPlain, true, kRightOuterJoin, false,
+     "", 2,
+     "Customer Customer LEFT OUTER JOIN Orders Orders ON Customer.CustID = Orders.CustID "
+     "RIGHT OUTER JOIN Items Items ON Orders.OrderID = Items.OrderID",
+     ""},
+    {"family 2, two outer links, display", kJoinSyntaxFamily, Driver::kPlain, true,
+     kLeftOuterJoin, true, "", 2,
+     "Customer Customer LEFT OUTER JOIN Orders Orders ON\r\n        Customer.CustID = "
+     "Orders.CustID\r\n    LEFT OUTER JOIN Items Items ON\r\n        Orders.OrderID = "
+     "Items.OrderID",
      ""},
     {"jet", kJoinSyntaxFamily, Driver::kJet, true, 3, false, "", 2,
      "(Customer Customer LEFT OUTER JOIN Orders Orders ON Customer.CustID = Orders.CustID)  "
@@ -140,6 +149,99 @@ TEST_F(FromClauseTest, WritesEachDialectsFromTextAndLinkConditions) {
     tables.SetSimba(c.driver == Driver::kSimba);
     AddExampleTables(tables, c.withItems, c.itemsJoin);
     QueryInput query = tables.Query(c.family, c.display);
+    auto from = RunBuilder(BuildFromClause, query);
+    EXPECT_EQ(from.result, 0);
+    EXPECT_EQ(from.text, c.from);
+    auto where = RunBuilder(BuildJoinConditions, query);
+    EXPECT_EQ(where.result, 0);
+    EXPECT_EQ(where.text, c.where);
+  }
+}
+
+// Family 2 without a nested chain: outer links that share tables make one join tree, each
+// table once, each ON naming only tables joined before it.
+TEST_F(FromClauseTest, OuterLinksSharingTablesMakeOneJoinTree) {
+  struct LinkSpec {
+    size_t from;
+    size_t to;
+    int16_t joinType;
+  };
+  struct TreeCase {
+    const char* label;
+    std::vector<LinkSpec> links;  // over tables A, B, C, D, E (each with the field k)
+    const char* from;
+    const char* where;
+  };
+  const TreeCase cases[] = {
+      {"chain",
+       {{0, 1, 4}, {1, 2, 4}},
+       "A A LEFT OUTER JOIN B B ON A.k = B.k LEFT OUTER JOIN C C ON B.k = C.k, D D, E E",
+       ""},
+      {"chain given deepest link first",
+       {{1, 2, 4}, {0, 1, 4}},
+       "B B LEFT OUTER JOIN C C ON B.k = C.k RIGHT OUTER JOIN A A ON A.k = B.k, D D, E E",
+       ""},
+      {"star",
+       {{0, 1, 4}, {0, 2, 4}},
+       "A A LEFT OUTER JOIN B B ON A.k = B.k LEFT OUTER JOIN C C ON A.k = C.k, D D, E E",
+       ""},
+      {"chain of three",
+       {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}},
+       "A A LEFT OUTER JOIN B B ON A.k = B.k LEFT OUTER JOIN C C ON B.k = C.k "
+       "LEFT OUTER JOIN D D ON C.k = D.k, E E",
+       ""},
+      // Every D record, its B optional: D is kept whichever way round it is joined.
+      {"right link whose optional side is in the tree",
+       {{0, 1, 4}, {1, 3, 5}},
+       "A A LEFT OUTER JOIN B B ON A.k = B.k RIGHT OUTER JOIN D D ON B.k = D.k, C C, E E",
+       ""},
+      {"right link whose kept side is in the tree",
+       {{0, 1, 4}, {3, 1, 5}},
+       "A A LEFT OUTER JOIN B B ON A.k = B.k LEFT OUTER JOIN D D ON D.k = B.k, C C, E E",
+       ""},
+      {"left link into the tree",
+       {{0, 1, 4}, {3, 1, 4}},
+       "A A LEFT OUTER JOIN B B ON A.k = B.k RIGHT OUTER JOIN D D ON D.k = B.k, C C, E E",
+       ""},
+      {"equal links to WHERE",
+       {{0, 1, 4}, {1, 2, 3}, {1, 3, 4}, {3, 4, 9}},
+       "A A LEFT OUTER JOIN B B ON A.k = B.k LEFT OUTER JOIN D D ON B.k = D.k, C C, E E",
+       "B.k = C.k AND D.k >= E.k"},
+      {"two trees",
+       {{0, 1, 4}, {2, 3, 5}, {1, 4, 4}},
+       "A A LEFT OUTER JOIN B B ON A.k = B.k LEFT OUTER JOIN E E ON B.k = E.k, "
+       "C C RIGHT OUTER JOIN D D ON C.k = D.k",
+       ""},
+      // A second link between joined tables, or one closing a cycle, adds to the ON of the
+      // later of its tables.
+      {"second link between the same tables",
+       {{0, 1, 4}, {1, 0, 4}},
+       "A A LEFT OUTER JOIN B B ON A.k = B.k AND B.k = A.k, C C, D D, E E",
+       ""},
+      {"cycle",
+       {{0, 1, 4}, {1, 2, 4}, {2, 0, 4}},
+       "A A LEFT OUTER JOIN B B ON A.k = B.k LEFT OUTER JOIN C C ON B.k = C.k AND C.k = A.k, "
+       "D D, E E",
+       ""},
+      {"no root",
+       {{1, 0, 4}, {0, 1, 4}},
+       "B B LEFT OUTER JOIN A A ON B.k = A.k AND A.k = B.k, C C, D D, E E",
+       ""},
+      {"link of a table to itself",
+       {{0, 0, 4}, {0, 1, 4}},
+       "A A LEFT OUTER JOIN B B ON A.k = B.k, C C, D D, E E",
+       "A.k = A.k"},
+  };
+  for (const TreeCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    QueryTables tables;
+    for (const char* name : {"A", "B", "C", "D", "E"}) {
+      tables.AddTable(name, name, {FieldSpec{"k"}});
+    }
+    for (const LinkSpec& link : c.links) {
+      tables.AddLink(link.from, link.to, link.joinType, {{"k", "k"}});
+    }
+    QueryInput query = tables.Query(kJoinSyntaxFamily);
     auto from = RunBuilder(BuildFromClause, query);
     EXPECT_EQ(from.result, 0);
     EXPECT_EQ(from.text, c.from);
