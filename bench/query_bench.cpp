@@ -21,6 +21,7 @@
 #include "query/parameter_list.h"
 #include "query/query_build.h"
 #include "query/query_state.h"
+#include "reading/lookup_preparation.h"
 
 namespace tamarind::bench {
 namespace {
@@ -197,7 +198,7 @@ class QueryCase {
                       &edits_,
                       &parts_,
                       errorText_};
-    return BuildAndExecuteQuery(call);
+    return executeNow != 0 ? BuildAndExecuteQuery(call) : BuildLookupQuery(call);
   }
   void TextOnly() {
     Check(Call(1, 1));

@@ -101,12 +101,15 @@ set(TAMARIND_QUERY_SOURCES
   src/query/statement_assembly.cpp
   src/query/count_estimate.cpp
   src/query/query_build.cpp
+  src/query/query_execution.cpp
+  src/query/row_limit.cpp
 )
 
 set(TAMARIND_READING_SOURCES
   src/reading/memo_fields.cpp
   src/reading/memo_spooling.cpp
   src/reading/lookup.cpp
+  src/reading/lookup_preparation.cpp
   src/reading/value_conversion.cpp
   src/reading/record_reading.cpp
 )

@@ -6,6 +6,7 @@
 #include "query/join_options.h"
 #include "query/query_build.h"
 #include "query/query_state.h"
+#include "reading/lookup_preparation.h"
 #include "procedures/procedure_call.h"
 #include "tamarind/host_records.h"
 
@@ -30,9 +31,11 @@ PhysResult TAMARIND_STDCALL SQLBuildAndExecSQLQueryVer20(
                               links,      linkCount,  executeNow, textOnly, edits,
                               parts,      errorText};
   return GuardExport([&] {
-    // A query over a stored procedure is its call; any other is a SELECT.
-    return tamarind::IsProcedureQuery(call) ? tamarind::RunProcedureQuery(call)
-                                            : tamarind::BuildAndExecuteQuery(call);
+    // A query over a stored procedure is its call; any other is a SELECT, executed now or
+    // kept for lookups.
+    if (tamarind::IsProcedureQuery(call)) return tamarind::RunProcedureQuery(call);
+    return call.executeNow != 0 ? tamarind::BuildAndExecuteQuery(call)
+                                : tamarind::BuildLookupQuery(call);
   });
 }
 

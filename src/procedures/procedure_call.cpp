@@ -16,10 +16,10 @@
 #include "procedures/param_prompt.h"
 #include "catalog/proc_param_list.h"
 #include "query/query_state.h"
+#include "query/row_limit.h"
 #include "query/memo_spool.h"
 #include "support/bounded_text.h"
 #include "support/memory.h"
-#include "support/text_number.h"
 
 namespace tamarind {
 namespace {
@@ -80,14 +80,6 @@ ColumnBinding MakeBinding(uint16_t field, const FieldDescriptor& descriptor, int
   binding.sqlType = descriptor.sqlType;
   binding.columnSize = static_cast<uint16_t>(descriptor.columnSize);
   return binding;
-}
-
-// The profile's row limit: 0, negative or missing means none.
-int32_t ProfileRowLimit() {
-  char value[255];
-  platform::GetPrivateProfileStringA("Tamarind Reports", "MaxNumOfRecordsToRead", "0", value,
-                                     sizeof value, "vellum.ini");
-  return TextToInteger(value);
 }
 
 // Ends a describe that failed after its record was made.

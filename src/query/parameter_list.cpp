@@ -8,6 +8,23 @@
 #include "support/memory.h"
 
 namespace tamarind {
+namespace {
+
+// Bytes of a parameter value of C type `cType`; 0 for a type the selection never binds.
+size_t ParameterValueSize(int16_t cType) {
+  switch (cType) {
+    case SQL_C_DATE:
+    case SQL_C_TYPE_DATE:
+      return sizeof(DATE_STRUCT);
+    case SQL_C_TIMESTAMP:
+    case SQL_C_TYPE_TIMESTAMP:
+      return sizeof(TIMESTAMP_STRUCT);
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
 
 bool AddParameter(ParameterList* list, int16_t cType, int16_t sqlType, uint32_t precision,
                   const void* value, size_t valueSize) {
@@ -61,6 +78,22 @@ PhysResult BindParameters(const Connection* connection, SQLHSTMT hstmt, const Pa
                                     parameter.sqlType, parameter.precision, parameter.scale,
                                     parameter.value, 0, nullptr);
     if (!OdbcSucceeded(rc)) return ReportOdbcResult(rc, connection, hstmt, errorText);
+  }
+  return kPhysSuccess;
+}
+
+PhysResult CopyParameters(const ParameterList& source, ParameterList* copy) {
+  ReleaseParameterList(copy);
+  for (uint16_t i = 0; i < source.count; ++i) {
+    const BoundParameter& parameter = source.entries[i];
+    size_t size = ParameterValueSize(parameter.cType);
+    if (size == 0) return kPhysCannotDo;
+    if (!AddParameter(copy, parameter.cType, parameter.sqlType, parameter.precision,
+                      parameter.value, size)) {
+      return kPhysOutOfMemory;
+    }
+    copy->entries[i].number = parameter.number;
+    copy->entries[i].scale = parameter.scale;
   }
   return kPhysSuccess;
 }

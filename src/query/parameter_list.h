@@ -37,6 +37,12 @@ void RemoveLastParameter(ParameterList* list);
 // Releases every value, then the array; the count becomes 0.
 void ReleaseParameterList(ParameterList* list);
 
+// Replaces *copy by owned copies of the parameters of `source`, numbers and values alike (a
+// lookup keeps the parameters of its query this way). Results: 0; 2 when memory is short; 7
+// for a value of a C type other than a date or a timestamp. On a failure *copy holds the
+// parameters copied so far.
+PhysResult CopyParameters(const ParameterList& source, ParameterList* copy);
+
 // Binds each parameter in order, as input only: SQLBindParameter(SQL_PARAM_INPUT) with the
 // entry's C type, SQL type, precision, scale and value and a null length pointer. The first
 // failure is reported with ReportOdbcResult (the connection and statement given) and its

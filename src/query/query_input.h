@@ -11,6 +11,7 @@
 namespace tamarind {
 
 struct DataFile;
+struct QueryCall;
 
 struct QueryInput {
   Connection* connection = nullptr;
@@ -28,6 +29,11 @@ struct QueryInput {
   bool display = false;      // the text-only layout, with line breaks
   char* errorText = nullptr;
 };
+
+// The builders' view of a query call: its tables, links, selections, sort list and edits as
+// the host passed them (a null link or selection array counts none), the driver family of
+// its connection and the layout of text-only mode.
+QueryInput QueryInputOf(const QueryCall& call);
 
 // The separators and keywords of the two layouts.
 struct Layout {

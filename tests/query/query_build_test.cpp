@@ -15,6 +15,7 @@
 #include "catalog/index_info.h"
 #include "platform/posix/automation.h"
 #include "query/query_state.h"
+#include "reading/lookup_preparation.h"
 #include "support/memory.h"
 #include "support/odbc_environment.h"
 #include "support/opened_table.h"
@@ -184,7 +185,7 @@ TEST_F(QueryBuildTest, LookupModeKeepsTheStatementAndTheKey) {
   customers_.indexes->chosenIndex = 1;  // the second index: Name
   lines_.indexes->useSecondChoice = 1;
   lines_.indexes->secondIndex = 0;  // LineId
-  ASSERT_EQ(BuildAndExecuteQuery(Call(0, 0)), 0) << errorText_;
+  ASSERT_EQ(BuildLookupQuery(Call(0, 0)), 0) << errorText_;
   EXPECT_TRUE(Executed().empty());
   EXPECT_EQ(std::string(customers_.dataFile->sqlText).rfind("SELECT Customers1.", 0), 0u);
   EXPECT_STREQ(customers_.dataFile->queryState->lookupPrefix, "Customers1.\"Name\"");
@@ -197,7 +198,7 @@ TEST_F(QueryBuildTest, LookupModeKeepsTheStatementAndTheKey) {
   EXPECT_EQ(lines_.dataFile->queryState->maxRecords, 250);  // read in lookup mode too
 
   customers_.indexes->chosenIndex = 99;  // no such index
-  EXPECT_EQ(BuildAndExecuteQuery(Call(0, 0)), 7);
+  EXPECT_EQ(BuildLookupQuery(Call(0, 0)), 7);
   EXPECT_EQ(customers_.dataFile->queryState, nullptr);
 }
 

@@ -20,6 +20,7 @@
 #include "query/clause_text.h"
 #include "query/query_build.h"
 #include "query/query_state.h"
+#include "reading/lookup_preparation.h"
 #include "reading/memo_fields.h"
 #include "support/memory.h"
 #include "support/odbc_environment.h"
@@ -316,7 +317,7 @@ class LookupTest : public ::testing::Test {
                       &edits_,
                       &parts_,
                       errorText_};
-    return BuildAndExecuteQuery(call);
+    return executeNow != 0 ? BuildAndExecuteQuery(call) : BuildLookupQuery(call);
   }
 
   PhysResult Lookup(Table& table, void* key, int16_t keyType, int16_t newKey) {
