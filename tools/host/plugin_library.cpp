@@ -90,7 +90,12 @@ std::string DefaultPluginPath(const char* argv0) {
   std::string program = length > 0 ? std::string(self, length) : std::string(argv0);
   std::string::size_type slash = program.rfind('/');
   std::string directory = slash == std::string::npos ? "." : program.substr(0, slash);
-  return directory + "/libtamarind_odbc.so";
+  // Beside the program (the build tree), else where the packages put it: bin/tamarind-host
+  // and lib/tamarind-odbc/libtamarind_odbc.so under the same prefix.
+  std::string beside = directory + "/libtamarind_odbc.so";
+  std::string installed = directory + "/../lib/tamarind-odbc/libtamarind_odbc.so";
+  if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0) return installed;
+  return beside;
 }
 
 #endif  // _WIN32

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The Linux packages as a user gets them: makes the tarball and the .deb from the build
+# (cpack), unpacks each into a temporary root, and runs the installed host with its default
+# library (found through ../lib/tamarind-odbc) against the installed sample database: the
+# sample report's rows must be the recorded ones, and sLanguage=DEU must reach the installed
+# German module.
+#
+#   tests/install/install_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/tamarind-install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+(cd "$build" && cpack -G "TGZ;DEB" -B "$work/packages" >"$work/cpack.log" 2>&1) || {
+  cat "$work/cpack.log" >&2
+  exit 1
+}
+tarball=$(ls "$work"/packages/tamarind-odbc-*-linux-i386.tar.gz)
+deb=$(ls "$work"/packages/tamarind-odbc_*_i386.deb)
+
+# The .deb's control data.
+control=$(dpkg-deb --field "$deb" Package Architecture Depends)
+grep -q '^Package: tamarind-odbc$' <<<"$control" || fail "deb package name: $control"
+grep -q '^Architecture: i386$' <<<"$control" || fail "deb architecture: $control"
+grep -q 'libodbc2' <<<"$control" || fail "deb does not depend on libodbc2: $control"
+
+mkdir "$work/tgz" "$work/deb"
+tar -xzf "$tarball" -C "$work/tgz"
+dpkg-deb -x "$deb" "$work/deb"
+roots=("$work/tgz/$(basename "$tarball" .tar.gz)" "$work/deb/usr")
+
+expected=$source/tests/host/fixtures/sample/run.csv
+for root in "${roots[@]}"; do
+  name=${root#"$work"/}
+  for file in bin/tamarind-host lib/tamarind-odbc/libtamarind_odbc.so \
+              lib/tamarind-odbc/QRX4ODEN.dll lib/tamarind-odbc/QRX4ODDE.dll \
+              share/man/man1/tamarind-host.1.gz \
+              share/doc/tamarind-odbc/examples/sample.db \
+              share/doc/tamarind-odbc/examples/sample.sql \
+              share/doc/tamarind-odbc/examples/orders.json; do
+    [ -f "$root/$file" ] || fail "$name has no $file"
+  done
+  gzip -t "$root/share/man/man1/tamarind-host.1.gz" 2>/dev/null || fail "$name: man page"
+
+  # A private ODBC configuration with the installed sample database, and no settings.
+  config=$work/config-${name%%/*}
+  mkdir -p "$config/windir"
+  cat >"$config/odbc.ini" <<INI
+[TamarindSample]
+Driver = /usr/lib/i386-linux-gnu/odbc/libsqlite3odbc.so
+Database = $root/share/doc/tamarind-odbc/examples/sample.db
+StepAPI = 1
+INI
+  export ODBCSYSINI=$config ODBCINI=$config/odbc.ini TAMARIND_WINDIR=$config/windir
+  : >"$config/odbcinst.ini"
+  unset TAMARIND_UI_SCRIPT
+  host=$root/bin/tamarind-host
+  if ! "$host" run "$root/share/doc/tamarind-odbc/examples/orders.json" --csv --yes \
+       >"$work/run.csv" 2>"$work/run.err"; then
+    fail "$name: the installed host's run failed: $(cat "$work/run.err")"
+  elif ! cmp -s "$work/run.csv" "$expected"; then
+    fail "$name: the sample report's rows differ from $expected"
+    diff "$expected" "$work/run.csv" | head -5 >&2
+  fi
+  printf '[intl]\nsLanguage=DEU\n' >"$config/windir/win.ini"
+  message=$("$host" tables TamarindNoSuchSource --user nobody --password none 2>&1 || true)
+  grep -q 'ODBC-Fehler: ' <<<"$message" || fail "$name: sLanguage=DEU gave: $message"
+done
+
+[ "$failures" -eq 0 ] || exit 1
+echo "the tarball and the .deb install and run"
