@@ -56,6 +56,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -144,6 +145,10 @@ struct Fault {
 };
 
 void ArmFault(Fault fault);
+// Runs `action` (on the calling thread, with the layer unlocked) just before the nth next call
+// of `function` ("" for any but SQLError) goes on; the call then proceeds as usual (faults
+// included). For what must happen at an exact point of a flow, e.g. killing a server.
+void BeforeNthCall(const std::string& function, int nth, std::function<void()> action);
 // The nth next call of `function` ("" for any) returns `result`.
 void FailNthCall(const std::string& function, int nth, SQLRETURN result,
                  std::optional<Diagnostic> diagnostic = std::nullopt);
@@ -189,7 +194,7 @@ std::ostream& operator<<(std::ostream& out, const HandleCounts& counts);
 HandleCounts OutstandingHandles();
 int StatementsFreedByDisconnect();
 
-// Clears the persona, the faults, the call log, the fired-fault count and the diagnostics the
+// Clears the persona, the faults, the actions, the call log, the fired-fault count and the diagnostics the
 // layer holds. The handle counts are kept (the handles are still there).
 void Reset();
 

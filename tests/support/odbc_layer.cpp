@@ -2,6 +2,7 @@
 // and the diagnostics that the layer answers SQLError with.
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -18,6 +19,13 @@ struct ArmedFault {
   int seen = 0;  // matching calls since the fault was armed
 };
 
+struct ArmedAction {
+  std::string function;
+  int nth = 1;
+  int seen = 0;
+  std::function<void()> action;
+};
+
 struct PendingDiagnostic {
   SQLHANDLE handle;
   Diagnostic diagnostic;
@@ -28,6 +36,7 @@ struct LayerState {
   std::mutex mutex;
   Persona persona;
   std::vector<ArmedFault> faults;
+  std::vector<ArmedAction> actions;
   int faultsFired = 0;
   std::vector<CallRecord> log;
   unsigned long long logGeneration = 0;  // changes whenever the log is cleared
@@ -169,6 +178,12 @@ void ArmFault(Fault fault) {
   state.faults.push_back({std::move(fault), 0});
 }
 
+void BeforeNthCall(const std::string& function, int nth, std::function<void()> action) {
+  LayerState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.actions.push_back({function, std::max(nth, 1), 0, std::move(action)});
+}
+
 void FailNthCall(const std::string& function, int nth, SQLRETURN result,
                  std::optional<Diagnostic> diagnostic) {
   Fault fault;
@@ -244,6 +259,7 @@ void Reset() {
   std::lock_guard<std::mutex> lock(state.mutex);
   state.persona = Persona();
   state.faults.clear();
+  state.actions.clear();
   state.faultsFired = 0;
   state.log.clear();
   state.counts.clear();
@@ -278,6 +294,24 @@ Call& Call::Value(long long value) {
 
 bool Call::Intercept() {
   LayerState& state = State();
+  std::vector<std::function<void()>> due;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    // Every matching action counts the call; those that are due run in the order armed.
+    auto& actions = state.actions;
+    for (auto it = actions.begin(); it != actions.end(); ++it) {
+      bool matches = it->function.empty() ? record_.function != "SQLError"
+                                          : it->function == record_.function;
+      if (matches && ++it->seen == it->nth) {
+        due.push_back(std::move(it->action));
+        it->action = nullptr;
+      }
+    }
+    actions.erase(std::remove_if(actions.begin(), actions.end(),
+                                 [](const ArmedAction& armed) { return !armed.action; }),
+                  actions.end());
+  }
+  for (auto& action : due) action();
   std::lock_guard<std::mutex> lock(state.mutex);
   ++state.counts[record_.function];
   std::optional<Fault> fault = TakeFault(state, record_.function);

@@ -4,7 +4,8 @@ add_library(tamarind_test_support STATIC
   support/temp_dir.cpp
   support/fixture_database.cpp
   support/odbc_environment.cpp
-  support/raw_connection.cpp)
+  support/raw_connection.cpp
+  support/report_flow.cpp)
 target_include_directories(tamarind_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(tamarind_test_support PUBLIC tamarind_core GTest::gtest ODBC::ODBC
   ${CMAKE_DL_LIBS})
