@@ -26,10 +26,10 @@ void FreeFields(FieldDescriptor* fields, uint16_t count) {
 
 // Fills one descriptor from a mapped column; the host's own fields stay 0.
 void FillField(FieldDescriptor* field, const DataFile& dataFile, char* name, int16_t sqlType,
-               int32_t* size, int16_t scale, int32_t* runningOffset) {
+               bool isUnsigned, int32_t* size, int16_t scale, int32_t* runningOffset) {
   int16_t hostType = 0;
   int16_t hostLength = 0;
-  MapSqlType(dataFile, sqlType, &hostType, &hostLength, size);
+  MapSqlType(dataFile, sqlType, &hostType, &hostLength, size, isUnsigned);
   field->name = name;
   field->hostType = hostType;
   field->hostLength = hostLength;
@@ -60,6 +60,19 @@ PhysResult ReadColumnsCatalog(DataFile* dataFile, DataFileInfo* info, char* erro
     SQLLEN nameLength = 0, typeIndicator = 0, lengthIndicator = 0, scaleIndicator = 0;
     SQLRETURN rc = statement.GetData(4, SQL_C_CHAR, name, kNameSize - 1, &nameLength);
     if (OdbcSucceeded(rc)) rc = statement.GetData(5, SQL_C_SHORT, &sqlType, 0, &typeIndicator);
+    // The sign of an integer column is known only from its type's name (TYPE_NAME): drivers
+    // report unsigned integers with the signed SQL types. A name that cannot be read leaves
+    // the column signed.
+    bool isUnsigned = false;
+    if (OdbcSucceeded(rc) && IsSignedIntegerType(sqlType)) {
+      char typeName[kNameSize] = "";
+      SQLLEN typeNameLength = 0;
+      if (OdbcSucceeded(statement.GetData(6, SQL_C_CHAR, typeName, kNameSize - 1,
+                                          &typeNameLength)) &&
+          typeNameLength >= 0) {
+        isUnsigned = TypeNameIsUnsigned(*dataFile->connection, typeName);
+      }
+    }
     if (OdbcSucceeded(rc)) rc = statement.GetData(8, SQL_C_LONG, &length, 0, &lengthIndicator);
     if (OdbcSucceeded(rc)) rc = statement.GetData(9, SQL_C_SHORT, &scale, 0, &scaleIndicator);
     if (!OdbcSucceeded(rc)) {
@@ -84,7 +97,8 @@ PhysResult ReadColumnsCatalog(DataFile* dataFile, DataFileInfo* info, char* erro
     if (count > 0) std::memcpy(grown, fields, count * sizeof(FieldDescriptor));
     Release(fields);
     fields = grown;
-    FillField(&fields[count], *dataFile, copy, sqlType, &size, scale, &runningOffset);
+    FillField(&fields[count], *dataFile, copy, sqlType, isUnsigned, &size, scale,
+              &runningOffset);
     ++count;
   }
   // Only the end of the rows ends the list: a fetch error would leave it cut short.
@@ -121,8 +135,16 @@ PhysResult DescribeResultColumns(DataFile* dataFile, DataFileInfo* info, char* e
     if (!OdbcSucceeded(rc)) return ReportOdbcResult(rc, nullptr, hstmt, errorText);
     char* copy = DuplicateText(reinterpret_cast<char*>(name));
     if (copy == nullptr) return kPhysOutOfMemory;
+    // Drivers report unsigned integers with the signed SQL types; the column's own
+    // attribute tells them apart. A driver that cannot answer leaves the column signed.
+    SQLLEN unsignedAttribute = SQL_FALSE;
+    bool isUnsigned = IsSignedIntegerType(sqlType) &&
+                      OdbcSucceeded(SQLColAttributes(hstmt, column, SQL_COLUMN_UNSIGNED, nullptr,
+                                                     0, nullptr, &unsignedAttribute)) &&
+                      unsignedAttribute == SQL_TRUE;
     int32_t size = static_cast<int32_t>(definition);
-    FillField(&info->fields[column - 1], *dataFile, copy, sqlType, &size, scale, &runningOffset);
+    FillField(&info->fields[column - 1], *dataFile, copy, sqlType, isUnsigned, &size, scale,
+              &runningOffset);
   }
   info->columnSizeTotal = static_cast<int16_t>(runningOffset);
   return kPhysSuccess;

@@ -1,6 +1,9 @@
 #include "catalog/type_mapping.h"
 
 #include <sqlext.h>
+#include <strings.h>
+
+#include <cstring>
 
 #include "catalog/data_file.h"
 #include "odbc/connection.h"
@@ -36,10 +39,39 @@ void Set(int16_t* hostType, int16_t* hostLength, int32_t* columnSize, int16_t ty
   *columnSize = size;
 }
 
+bool IsWordCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether `text` holds the word "unsigned" in any case.
+bool HasUnsignedWord(const char* text) {
+  static constexpr char kWord[] = "unsigned";
+  constexpr size_t kLength = sizeof kWord - 1;
+  size_t length = std::strlen(text);
+  for (size_t at = 0; at + kLength <= length; ++at) {
+    if (strncasecmp(text + at, kWord, kLength) != 0) continue;
+    bool startsWord = at == 0 || !IsWordCharacter(text[at - 1]);
+    bool endsWord = !IsWordCharacter(text[at + kLength]);
+    if (startsWord && endsWord) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
+bool IsSignedIntegerType(int16_t sqlType) {
+  return sqlType == SQL_TINYINT || sqlType == SQL_SMALLINT || sqlType == SQL_INTEGER;
+}
+
+bool TypeNameIsUnsigned(const Connection& connection, const char* typeName) {
+  if (typeName == nullptr || typeName[0] == '\0') return false;
+  const TypeInfoEntry* entry = connection.FindTypeByName(typeName);
+  if (entry != nullptr && entry->isUnsigned != 0) return true;
+  return HasUnsignedWord(typeName);
+}
+
 void MapSqlType(const DataFile& dataFile, int16_t sqlType, int16_t* hostType,
-                int16_t* hostLength, int32_t* columnSize) {
+                int16_t* hostLength, int32_t* columnSize, bool columnIsUnsigned) {
   Connection* connection = dataFile.connection;
   int32_t size = *columnSize;
   int16_t isMoney = 0;
@@ -47,8 +79,12 @@ void MapSqlType(const DataFile& dataFile, int16_t sqlType, int16_t* hostType,
   int16_t isUnsigned = 0;
   switch (AnsiCounterpart(sqlType)) {
     case SQL_BIT:
+      connection->LookupTypeFlags(sqlType, &isMoney, &isAutoIncrement, &isUnsigned);
+      Set(hostType, hostLength, columnSize, isUnsigned != 0 ? 1 : 0, 1, 1);
+      return;
     case SQL_TINYINT:
       connection->LookupTypeFlags(sqlType, &isMoney, &isAutoIncrement, &isUnsigned);
+      if (columnIsUnsigned) isUnsigned = 1;
       Set(hostType, hostLength, columnSize, isUnsigned != 0 ? 1 : 0, 1, 1);
       return;
     case SQL_BIGINT:
@@ -71,10 +107,23 @@ void MapSqlType(const DataFile& dataFile, int16_t sqlType, int16_t* hostType,
       Set(hostType, hostLength, columnSize, 6, 8, size);
       return;
     case SQL_INTEGER:
-      Set(hostType, hostLength, columnSize, 4, 4, size);
+      // Up to 4294967295: beyond a 32-bit integer, exact in the number. The flat record
+      // gets its text, whose 10 digits the column size makes room for (MariaDB gives a
+      // MEDIUMINT UNSIGNED the LENGTH 3).
+      if (columnIsUnsigned) {
+        Set(hostType, hostLength, columnSize, 6, 8, size > 10 ? size : 10);
+      } else {
+        Set(hostType, hostLength, columnSize, 4, 4, size);
+      }
       return;
     case SQL_SMALLINT:
-      Set(hostType, hostLength, columnSize, 2, 2, size);
+      // Up to 65535: beyond a 16-bit integer. The flat record gets the 32-bit integer, for
+      // which the column size makes room (MariaDB gives the column the LENGTH 2).
+      if (columnIsUnsigned) {
+        Set(hostType, hostLength, columnSize, 4, 4, size > 4 ? size : 4);
+      } else {
+        Set(hostType, hostLength, columnSize, 2, 2, size);
+      }
       return;
     case SQL_FLOAT:
     case SQL_DOUBLE:

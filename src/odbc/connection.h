@@ -22,6 +22,9 @@ struct TypeInfoEntry {
   int16_t isMoney;
   int16_t isAutoIncrement;
   int16_t isUnsigned;
+  // TYPE_NAME as the driver names the type, at most 63 characters ("" when it is longer or
+  // cannot be read), for finding the type of a column that SQLColumns names.
+  char typeName[64] = {};
 };
 
 // Each cached trait is a once-flag and a value: the flag is set by the first request,
@@ -54,6 +57,8 @@ struct Connection {
   // Sets the three flags to 0, then copies those of the first entry of `sqlType`.
   void LookupTypeFlags(int16_t sqlType, int16_t* isMoney, int16_t* isAutoIncrement,
                        int16_t* isUnsigned) const;
+  // The first entry whose TYPE_NAME equals `typeName` without regard to case, or null.
+  const TypeInfoEntry* FindTypeByName(const char* typeName) const;
 
   // --- Fields, in the record's order -----------------------------------------------------
   int16_t maxTableNameLengthOnce = 0;

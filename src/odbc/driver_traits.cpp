@@ -1,6 +1,7 @@
 // The driver traits of a Connection: what the generated SQL and the type mapping depend on,
 // each worked out with one ODBC call on first use and kept for the connection's life.
 #include <sqlext.h>
+#include <strings.h>
 
 #include <cstring>
 
@@ -177,6 +178,14 @@ void Connection::LookupTypeInfo(int16_t sqlType, int16_t* hostType, int16_t* hos
       return;
     }
   }
+}
+
+const TypeInfoEntry* Connection::FindTypeByName(const char* typeName) const {
+  if (typeName == nullptr || typeName[0] == '\0') return nullptr;
+  for (uint16_t i = 0; i < typeInfoCount; ++i) {
+    if (strcasecmp(typeInfo[i].typeName, typeName) == 0) return &typeInfo[i];
+  }
+  return nullptr;
 }
 
 void Connection::LookupTypeFlags(int16_t sqlType, int16_t* isMoney, int16_t* isAutoIncrement,

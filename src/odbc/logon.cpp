@@ -383,6 +383,8 @@ PhysResult BuildTypeInfoTable(Connection* connection, char* errorText) {
     return result;
   }
   while (OdbcSucceeded(statement.Fetch())) {
+    char typeName[kTextSize] = "";
+    SQLLEN typeNameLength = 0;
     SQLSMALLINT dataType = 0;
     SQLINTEGER precision = 0;
     char prefix[kTextSize] = "";
@@ -393,6 +395,14 @@ PhysResult BuildTypeInfoTable(Connection* connection, char* errorText) {
     SQLLEN indicator = 0;
     SQLLEN prefixLength = 0;
     SQLLEN suffixLength = 0;
+    // The name is not needed for the classification: a row whose name cannot be read keeps
+    // an empty one.
+    if (!OdbcSucceeded(statement.GetData(1, SQL_C_CHAR, typeName, kTextSize - 1,
+                                         &typeNameLength)) ||
+        typeNameLength < 0) {
+      typeName[0] = '\0';
+    }
+    TerminateReturnedText(typeName, kTextSize - 1, typeNameLength);
     bool read =
         OdbcSucceeded(statement.GetData(2, SQL_C_SHORT, &dataType, sizeof dataType, &indicator)) &&
         OdbcSucceeded(statement.GetData(3, SQL_C_LONG, &precision, sizeof precision, &indicator)) &&
@@ -413,6 +423,9 @@ PhysResult BuildTypeInfoTable(Connection* connection, char* errorText) {
     TypeInfoEntry entry =
         ClassifyTypeInfoRow(dataType, precision, prefix, suffix, isUnsigned, isMoney,
                             isAutoIncrement);
+    if (std::strlen(typeName) < sizeof entry.typeName) {
+      std::memcpy(entry.typeName, typeName, std::strlen(typeName) + 1);
+    }
     if (connection->typeInfoCount == UINT16_MAX) continue;  // the count is 16 bits wide
     // The table grows one entry at a time.
     auto* grown = AllocateArray<TypeInfoEntry>(connection->typeInfoCount + 1u);

@@ -73,24 +73,48 @@ bool IsFloatingType(int16_t sqlType) {
   return sqlType == SQL_FLOAT || sqlType == SQL_REAL || sqlType == SQL_DOUBLE;
 }
 
+// The C type of an integer field: `exact` (the C type of the field's width and sign) for the
+// integer SQL types, whose values every driver converts to it; the driver's default for the
+// others that map to integer fields (a TIME's structure, a type-table type), whose form is
+// the driver's. An unsigned SMALLINT in a 32-bit field needs the 4-byte C type: its default is
+// 2 bytes.
+SQLSMALLINT IntegerCType(const ColumnBinding& binding, SQLSMALLINT exact) {
+  switch (binding.sqlType) {
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+      return exact;
+    default:
+      return SQL_C_DEFAULT;
+  }
+}
+
+// Floating-point values are read with the C type of the width they are received in, never
+// with the driver's default: psqlODBC reports MONEY as SQL_FLOAT and delivers its default C
+// type as a 4-byte float, so an 8-byte read with SQL_C_DEFAULT got 4 bytes (measured).
+SQLSMALLINT FloatingCType(SQLLEN receiveSize) {
+  return receiveSize == 8 ? SQL_C_DOUBLE : SQL_C_FLOAT;
+}
+
 // The recurring record's forms (host forms), by host type.
 ReadForm RecurringForm(const ColumnBinding& binding) {
   switch (static_cast<HostFieldType>(binding.hostType)) {
     case kHostSignedByte:
+      return {IntegerCType(binding, SQL_C_STINYINT), 1, Kind::kRaw, 1, NoValue::kZeros, false};
     case kHostUnsignedByte:
-      return {SQL_C_DEFAULT, 1, Kind::kRaw, 1, NoValue::kZeros, false};
+      return {IntegerCType(binding, SQL_C_UTINYINT), 1, Kind::kRaw, 1, NoValue::kZeros, false};
     case kHostInteger16:
-      return {SQL_C_DEFAULT, 2, Kind::kRaw, 2, NoValue::kZeros, false};
+      return {IntegerCType(binding, SQL_C_SSHORT), 2, Kind::kRaw, 2, NoValue::kZeros, false};
     case kHostInteger32:
-      return {SQL_C_DEFAULT, 4, Kind::kRaw, 4, NoValue::kZeros, false};
+      return {IntegerCType(binding, SQL_C_SLONG), 4, Kind::kRaw, 4, NoValue::kZeros, false};
     case kHostNumber:
       if (!IsFloatingType(binding.sqlType)) {
         return {SQL_C_CHAR, kTextReceiveSize, Kind::kScaledText, 8, NoValue::kZeros, false};
       }
       if (binding.columnSize == 8) {
-        return {SQL_C_DEFAULT, 8, Kind::kScaledDouble, 8, NoValue::kZeros, false};
+        return {FloatingCType(8), 8, Kind::kScaledDouble, 8, NoValue::kZeros, false};
       }
-      return {SQL_C_DEFAULT, 4, Kind::kScaledFloat, 8, NoValue::kZeros, false};
+      return {FloatingCType(4), 4, Kind::kScaledFloat, 8, NoValue::kZeros, false};
     case kHostCurrency:
       return {SQL_C_DOUBLE, 8, Kind::kScaledDouble, 8, NoValue::kZeros, false};
     case kHostBoolean:
@@ -120,22 +144,24 @@ ReadForm RecurringForm(const ColumnBinding& binding) {
 ReadForm FlatForm(const ColumnBinding& binding) {
   switch (static_cast<HostFieldType>(binding.hostType)) {
     case kHostSignedByte:
+      return {IntegerCType(binding, SQL_C_STINYINT), 1, Kind::kRaw, 1, NoValue::kZeros, false};
     case kHostUnsignedByte:
-      return {SQL_C_DEFAULT, 1, Kind::kRaw, 1, NoValue::kZeros, false};
+      return {IntegerCType(binding, SQL_C_UTINYINT), 1, Kind::kRaw, 1, NoValue::kZeros, false};
     case kHostInteger16:
-      return {SQL_C_DEFAULT, 2, Kind::kRaw, 2, NoValue::kZeros, false};
+      return {IntegerCType(binding, SQL_C_SSHORT), 2, Kind::kRaw, 2, NoValue::kZeros, false};
     case kHostInteger32:
-      return {SQL_C_DEFAULT, 4, Kind::kRaw, 4, NoValue::kZeros, false};
+      return {IntegerCType(binding, SQL_C_SLONG), 4, Kind::kRaw, 4, NoValue::kZeros, false};
     case kHostNumber:
       if (!IsFloatingType(binding.sqlType)) {
         // A number read as text: an empty text counts as no value here.
         return {SQL_C_CHAR, kTextReceiveSize, Kind::kText, 0, NoValue::kEmptyText, false};
       }
       if (binding.columnSize == 8) {
-        return {SQL_C_DEFAULT, 8, Kind::kRaw, 8, NoValue::kZeros, false};
+        return {FloatingCType(8), 8, Kind::kRaw, 8, NoValue::kZeros, false};
       }
-      // The field holds the 4-byte float, so a missing value clears those 4 bytes only.
-      return {SQL_C_FLOAT, 4, Kind::kRaw, 4, NoValue::kZeros, false};
+      // The field holds the 4-byte float (a REAL's flat field is columnSize + 1 = 5 bytes),
+      // so a missing value clears those 4 bytes only: 8 would overrun the field.
+      return {FloatingCType(4), 4, Kind::kRaw, 4, NoValue::kZeros, false};
     case kHostCurrency:
       return {SQL_C_DOUBLE, 8, Kind::kRaw, 8, NoValue::kZeros, false};
     case kHostBoolean:

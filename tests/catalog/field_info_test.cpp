@@ -206,9 +206,10 @@ class MapSqlTypeTest : public ::testing::Test {
     int16_t hostType, hostLength;
     int32_t columnSize;
   };
-  Mapped Map(int16_t sqlType, int32_t size) {
+  Mapped Map(int16_t sqlType, int32_t size, bool isUnsigned = false) {
     Mapped mapped = {-1, -1, size};
-    MapSqlType(dataFile_, sqlType, &mapped.hostType, &mapped.hostLength, &mapped.columnSize);
+    MapSqlType(dataFile_, sqlType, &mapped.hostType, &mapped.hostLength, &mapped.columnSize,
+               isUnsigned);
     return mapped;
   }
 
@@ -299,6 +300,56 @@ TEST_F(MapSqlTypeTest, TypeTableFlagsAndRows) {
   EXPECT_EQ(mapped.hostType, 4);
   EXPECT_EQ(mapped.hostLength, 4);
   EXPECT_EQ(mapped.columnSize, 10);
+  connection_.typeInfo = nullptr;
+  connection_.typeInfoCount = 0;
+}
+
+TEST_F(MapSqlTypeTest, UnsignedIntegersGetAFieldThatHoldsTheirRange) {
+  struct Case {
+    int16_t sqlType;
+    int32_t size;
+    int16_t hostType, hostLength;
+    int32_t sizeAfter;
+  } cases[] = {
+      {SQL_TINYINT, 3, 1, 1, 1},    // 0 to 255: the unsigned byte
+      {SQL_SMALLINT, 2, 4, 4, 4},   // 0 to 65535: a 32-bit integer, room for it in the flat record
+      {SQL_SMALLINT, 5, 4, 4, 5},
+      {SQL_INTEGER, 3, 6, 8, 10},   // 0 to 4294967295: the number; room for its 10 digits
+      {SQL_INTEGER, 10, 6, 8, 10},
+      {SQL_BIGINT, 20, 6, 8, 8},    // a number whatever its sign
+      {SQL_BIT, 1, 0, 1, 1},        // two values, which fit either byte: not asked
+      {SQL_DOUBLE, 15, 6, 8, 8},    // only integers have a sign that changes their field
+  };
+  for (const Case& c : cases) {
+    Mapped mapped = Map(c.sqlType, c.size, true);
+    EXPECT_EQ(mapped.hostType, c.hostType) << c.sqlType << " " << c.size;
+    EXPECT_EQ(mapped.hostLength, c.hostLength) << c.sqlType << " " << c.size;
+    EXPECT_EQ(mapped.columnSize, c.sizeAfter) << c.sqlType << " " << c.size;
+  }
+}
+
+TEST_F(MapSqlTypeTest, TypeNamesTellUnsignedColumns) {
+  TypeInfoEntry entries[3] = {};
+  entries[0] = {SQL_INTEGER, 11, 11, 10, 0, 0, 1, "uint4"};
+  entries[1] = {SQL_TINYINT, 11, 4, 3, 0, 0, 0, "TINYINT UNSIGNED"};  // MariaDB's own marks
+  entries[2] = {SQL_INTEGER, 11, 11, 10, 0, 0, 0, "INTEGER"};
+  connection_.typeInfo = entries;
+  connection_.typeInfoCount = 3;
+  struct Case {
+    const char* typeName;
+    bool isUnsigned;
+  } cases[] = {
+      {"uint4", true},                // the type table's attribute
+      {"UINT4", true},                // names compare without regard to case
+      {"TINYINT UNSIGNED", true},     // the word, though the type table says signed
+      {"int unsigned", true},         // the word, with no row in the type table
+      {"INTEGER", false},
+      {"unsignedness", false},        // not the word
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TypeNameIsUnsigned(connection_, c.typeName), c.isUnsigned) << c.typeName;
+  }
   connection_.typeInfo = nullptr;
   connection_.typeInfoCount = 0;
 }

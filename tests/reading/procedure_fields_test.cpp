@@ -126,11 +126,11 @@ TEST_F(ProcedureFieldsTest, EachColumnIsReadOnceForBothRecords) {
   // Column 4 has no binding, 9 is a flat-only short text and 10 is never read: none of them
   // is asked for. The flat pass adds nothing for a procedure.
   EXPECT_EQ(testing::GetDataCalls(),
-            (std::vector<GetDataCall>{{1, SQL_C_DEFAULT, 4},
+            (std::vector<GetDataCall>{{1, SQL_C_SLONG, 4},
                                       {2, SQL_C_CHAR, 255},
-                                      {3, SQL_C_DEFAULT, 8},
+                                      {3, SQL_C_DOUBLE, 8},
                                       {5, SQL_C_CHAR, 255},
-                                      {6, SQL_C_DEFAULT, 4},
+                                      {6, SQL_C_SLONG, 4},
                                       {7, SQL_C_CHAR, 1024},
                                       {8, SQL_C_DEFAULT, 6}}));
   EXPECT_EQ(recurring_, ExpectedRecurring(0));

@@ -2,4 +2,5 @@
 # tables made for the cases.
 tamarind_add_test(reading_test reading/value_forms_test.cpp
   reading/record_reading_test.cpp reading/memo_spooling_test.cpp
-  reading/procedure_fields_test.cpp reading/reading_drivers_test.cpp INTERPOSE)
+  reading/procedure_fields_test.cpp reading/reading_drivers_test.cpp
+  reading/numeric_types_drivers_test.cpp INTERPOSE)

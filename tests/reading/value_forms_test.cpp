@@ -70,31 +70,48 @@ std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 const std::string kNull = "NULL";
 
 std::vector<FormCase> FormCases() {
+  // Integer and floating-point columns are read with the C type of their field; only the
+  // types whose form is the driver's own (BIT, TIME, dates) take the default.
   const Read defaultRead1 = {SQL_C_DEFAULT, 1};
-  const Read defaultRead2 = {SQL_C_DEFAULT, 2};
+  const Read signedRead1 = {SQL_C_STINYINT, 1};
+  const Read shortRead = {SQL_C_SSHORT, 2};
+  const Read longRead = {SQL_C_SLONG, 4};
   const Read defaultRead4 = {SQL_C_DEFAULT, 4};
   const Read defaultRead6 = {SQL_C_DEFAULT, 6};
-  const Read defaultRead8 = {SQL_C_DEFAULT, 8};
+  const Read doubleRead = {SQL_C_DOUBLE, 8};
   const Read defaultRead16 = {SQL_C_DEFAULT, 16};
   const Read textRead = {SQL_C_CHAR, 255};
   const std::string zeros8(8, '\0');
   const int32_t minusOne = -1;
   std::vector<FormCase> cases = {
       {"tiny", "TINYINT", {"7", kNull, "-3"}, {},
-       defaultRead1, {Value(Bytes<int8_t>(7)), None(Bytes<int8_t>(0)), Value(Bytes<int8_t>(-3))},
-       defaultRead1, {Value(Bytes<int8_t>(7)), None(Bytes<int8_t>(0)), Value(Bytes<int8_t>(-3))}},
+       signedRead1, {Value(Bytes<int8_t>(7)), None(Bytes<int8_t>(0)), Value(Bytes<int8_t>(-3))},
+       signedRead1, {Value(Bytes<int8_t>(7)), None(Bytes<int8_t>(0)), Value(Bytes<int8_t>(-3))}},
+      // An unsigned TINYINT (host type 1) is read as an unsigned byte.
+      {"utiny", "TINYINT", {"255", kNull, "0"}, {1},
+       {SQL_C_UTINYINT, 1},
+       {Value(Bytes<uint8_t>(255)), None(Bytes<uint8_t>(0)), Value(Bytes<uint8_t>(0))},
+       {SQL_C_UTINYINT, 1},
+       {Value(Bytes<uint8_t>(255)), None(Bytes<uint8_t>(0)), Value(Bytes<uint8_t>(0))}},
+      // An unsigned SMALLINT takes a 32-bit field (host type 4), read as a 4-byte integer:
+      // the default C type would deliver 2 bytes.
+      {"usmall", "SMALLINT", {"65535", kNull, "0"}, {4, 4},
+       longRead,
+       {Value(Bytes<int32_t>(65535)), None(Bytes<int32_t>(0)), Value(Bytes<int32_t>(0))},
+       longRead,
+       {Value(Bytes<int32_t>(65535)), None(Bytes<int32_t>(0)), Value(Bytes<int32_t>(0))}},
       {"bit1", "BIT", {"1", kNull, "0"}, {1},
        defaultRead1, {Value(Bytes<uint8_t>(1)), None(Bytes<uint8_t>(0)), Value(Bytes<uint8_t>(0))},
        defaultRead1, {Value(Bytes<uint8_t>(1)), None(Bytes<uint8_t>(0)), Value(Bytes<uint8_t>(0))}},
       {"small", "SMALLINT", {"-12345", kNull, "0"}, {},
-       defaultRead2,
+       shortRead,
        {Value(Bytes<int16_t>(-12345)), None(Bytes<int16_t>(0)), Value(Bytes<int16_t>(0))},
-       defaultRead2,
+       shortRead,
        {Value(Bytes<int16_t>(-12345)), None(Bytes<int16_t>(0)), Value(Bytes<int16_t>(0))}},
       {"whole", "INTEGER", {"123456789", kNull, "-1"}, {},
-       defaultRead4,
+       longRead,
        {Value(Bytes<int32_t>(123456789)), None(Bytes<int32_t>(0)), Value(Bytes<int32_t>(-1))},
-       defaultRead4,
+       longRead,
        {Value(Bytes<int32_t>(123456789)), None(Bytes<int32_t>(0)), Value(Bytes<int32_t>(-1))}},
       // A TIME column mapped to host type 4 arrives as the first four bytes of its
       // TIME_STRUCT: the hour in the low half, the minute in the high half.
@@ -105,8 +122,8 @@ std::vector<FormCase> FormCases() {
        {Value(Bytes<int32_t>(13 | 45 << 16)), None(Bytes<int32_t>(0)), Value(Bytes<int32_t>(0))}},
       // SQLite reports NUMERIC as SQL_DOUBLE: the double, times 100 in the recurring record.
       {"dbl", "NUMERIC(10,3)", {"12.345", kNull, "-0.5"}, {},
-       defaultRead8, {Value(Bytes(1234.5)), None(zeros8), Value(Bytes(-50.0))},
-       defaultRead8, {Value(Bytes(12.345)), None(zeros8), Value(Bytes(-0.5))}},
+       doubleRead, {Value(Bytes(1234.5)), None(zeros8), Value(Bytes(-50.0))},
+       doubleRead, {Value(Bytes(12.345)), None(zeros8), Value(Bytes(-0.5))}},
       // As a driver that reports NUMERIC(10,3) as SQL_NUMERIC: read as text, the recurring
       // record gets its value times 100, the flat record the text; an empty text is no value.
       {"num", "NUMERIC(10,3)", {"12.345", kNull, Quoted("")}, {-1, -1, SQL_NUMERIC, 10},
@@ -119,8 +136,9 @@ std::vector<FormCase> FormCases() {
        {Value(Bytes(123456789012300.0)), None(zeros8), Value(Bytes(-4200.0))},
        textRead, {Value(Text("12345678")), None(Text("")), Value(Text("-42"))}},
       // As a driver that reports REAL (size 4): the flat record gets the 4-byte float, and a
-      // missing value clears those 4 bytes. (SQLite gives every floating column as a double for
-      // SQL_C_DEFAULT, so the recurring float form is shown on the servers.)
+      // missing value clears those 4 bytes (its flat field is 5 bytes: 8 would overrun it).
+      // (The recurring float form is shown on the servers, which have single-precision
+      // columns.)
       {"real4", "REAL", {"1.5", kNull, "0.25"}, {-1, -1, SQL_REAL, 4},
        kNoRead, {}, {SQL_C_FLOAT, 4},
        {Value(Bytes(1.5f)), None(std::string(4, '\0')), Value(Bytes(0.25f))}, false, true},

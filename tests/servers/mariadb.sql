@@ -48,6 +48,34 @@ CREATE TABLE EmptyTable (Id INTEGER PRIMARY KEY, Label VARCHAR(10));
 -- delete their rows again.
 CREATE TABLE Scratch (Id INTEGER PRIMARY KEY, Label VARCHAR(40));
 
+-- Every numeric type, signed and unsigned, each at 0, at its largest and at its smallest (or
+-- a negative value), and NULL, for the value table test. MariaDB reports the unsigned
+-- integers with the signed SQL types.
+CREATE TABLE NumericTypes (
+  Id INTEGER PRIMARY KEY,
+  Tiny TINYINT,
+  TinyU TINYINT UNSIGNED,
+  Small SMALLINT,
+  SmallU SMALLINT UNSIGNED,
+  Medium MEDIUMINT,
+  MediumU MEDIUMINT UNSIGNED,
+  Whole INT,
+  WholeU INT UNSIGNED,
+  Big BIGINT,
+  BigU BIGINT UNSIGNED,
+  Single FLOAT,
+  `Double` DOUBLE,
+  `Decimal` DECIMAL(12,3),
+  Flag BIT(1)
+);
+INSERT INTO NumericTypes VALUES
+  (1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.000, 0),
+  (2, 127, 255, 32767, 65535, 8388607, 16777215, 2147483647, 4294967295,
+   9223372036854775807, 18446744073709551615, 3.402823e38, 1e300, 999999999.999, 1),
+  (3, -128, 0, -32768, 0, -8388608, 0, -2147483648, 0, -9223372036854775808, 0, -1.5,
+   -2.5e-300, -999999999.999, 0),
+  (4, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+
 -- Stored procedures. OrderLinesFor takes one IN parameter of each kind the parameter dialog
 -- handles (INTEGER, DATE, VARCHAR, DECIMAL) and returns the matching lines with a long text
 -- column; each parameter narrows the rows, so a test sees every value arrive.

@@ -46,6 +46,27 @@ CREATE TABLE "EmptyTable" ("Id" INTEGER PRIMARY KEY, "Label" VARCHAR(10));
 -- delete their rows again.
 CREATE TABLE "Scratch" ("Id" INTEGER PRIMARY KEY, "Label" VARCHAR(40));
 
+-- Every numeric type, each at 0, at its largest and at its smallest (or a negative value),
+-- and NULL, for the value table test. psqlODBC reports MONEY as SQL_FLOAT and FLOAT8 as
+-- SQL_FLOAT too.
+CREATE TABLE "NumericTypes" (
+  "Id" INTEGER PRIMARY KEY,
+  "Small" SMALLINT,
+  "Whole" INTEGER,
+  "Big" BIGINT,
+  "Single" REAL,
+  "Double" DOUBLE PRECISION,
+  "Decimal" NUMERIC(12,3),
+  "Money" MONEY
+);
+INSERT INTO "NumericTypes" VALUES
+  (1, 0, 0, 0, 0, 0, 0.000, 0),
+  (2, 32767, 2147483647, 9223372036854775807, 3.402823e38, 1e300, 999999999.999,
+   92233720368547758.07),
+  (3, -32768, -2147483648, -9223372036854775808, -1.5, -2.5e-300, -999999999.999,
+   -92233720368547758.08),
+  (4, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+
 -- Stored procedures. psqlODBC lists functions as procedures and calls {call name(?,...)} as
 -- SELECT * FROM name(...), so these are set-returning functions (a PROCEDURE cannot be called
 -- that way). Their names are lower case: the call text is not quoted, so PostgreSQL folds it.
