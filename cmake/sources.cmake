@@ -72,6 +72,7 @@ set(TAMARIND_ODBC_SOURCES
   src/odbc/table_names.cpp
   src/odbc/info_text.cpp
   src/odbc/driver_traits.cpp
+  src/odbc/literal_rules.cpp
   src/odbc/logon.cpp
   src/odbc/data_sources.cpp
 )

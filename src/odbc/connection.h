@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "odbc/driver_family.h"
+#include "odbc/literal_rules.h"
 #include "tamarind/host_records.h"
 
 namespace tamarind {
@@ -45,6 +46,9 @@ struct Connection {
   // Copy the cached text (at most 7 characters) into a caller buffer of 8 bytes.
   void IdentifierQuote(char* out);     // one blank or a failure gives ""
   void QualifierSeparator(char* out);  // no blank test; failure gives ""
+  // How text literals and LIKE patterns are written (literal_rules.h); asked at log-on, or
+  // on first use for a lent connection.
+  const TextLiteralRules& LiteralRules();
 
   // --- Not cached --------------------------------------------------------------------------
   // From the driver name on every call: list 120 gives kOuterKeywordFamily, 103
@@ -87,6 +91,8 @@ struct Connection {
   int16_t driverIsJetFamily = 0;
   TypeInfoEntry* typeInfo = nullptr;  // owned (plug-in allocator), typeInfoCount entries
   uint16_t typeInfoCount = 0;
+  int16_t literalRulesOnce = 0;
+  TextLiteralRules literalRules;
 };
 
 // SQLFetchConnectInfo: the connection's environment and connection handles and its own

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "odbc/info_text.h"
+#include "odbc/literal_rules.h"
 #include "odbc/statement_holder.h"
 #include "platform/platform.h"
 #include "platform/wait_cursor.h"
@@ -98,9 +99,11 @@ PhysResult AllocateConnection(OwnedConnection& owner, char* errorText) {
   return kPhysSuccess;
 }
 
-// Makes every connection read-only and chooses the lowest isolation level it offers among
-// read uncommitted, read committed and repeatable read. Every result is ignored.
+// Asks how the server reads text literals (literal_rules.h), makes every connection
+// read-only and chooses the lowest isolation level it offers among read uncommitted, read
+// committed and repeatable read. Every result is ignored.
 void ApplyConnectionOptions(Connection* connection) {
+  AskLiteralRules(connection);
   SQLSetConnectOption(connection->hdbc, SQL_ACCESS_MODE, SQL_MODE_READ_ONLY);
   SQLUINTEGER offered = 0;
   // Only a plain SQL_SUCCESS counts here: with SQL_SUCCESS_WITH_INFO the mask is not used.

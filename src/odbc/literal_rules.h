@@ -1,0 +1,46 @@
+// How a connection's server reads the text literals and LIKE patterns the plug-in writes,
+// asked of the driver and the server once per log-on, so that every text the host hands in
+// becomes exactly one literal holding exactly the typed characters.
+#ifndef TAMARIND_ODBC_LITERAL_RULES_H_
+#define TAMARIND_ODBC_LITERAL_RULES_H_
+
+#include <cstdint>
+
+namespace tamarind {
+
+struct Connection;
+
+// How a LIKE pattern names its escape character.
+enum class LikeEscapeForm : int16_t {
+  kNone,    // the driver has no LIKE escape (SQL_LIKE_ESCAPE_CLAUSE "N"): typed % and _ stay
+            // wildcards
+  kOdbc,    // " {escape '!'}", which the driver translates
+  kNative,  // " ESCAPE '!'": MariaDB and MySQL, whose driver (Connector/ODBC 3.1) answers
+            // "Y" but passes the ODBC form to the server, which refuses it
+};
+
+// The escape character of the patterns: not special in any literal of any server here, so
+// the escape clause reads alike on all of them.
+constexpr char kLikeEscapeCharacter = '!';
+
+struct TextLiteralRules {
+  // The server takes a backslash in a '...' literal as an escape (MariaDB and MySQL unless
+  // the session's sql_mode holds NO_BACKSLASH_ESCAPES; PostgreSQL with
+  // standard_conforming_strings off): every backslash of a text is written twice.
+  bool backslashEscapes = false;
+  LikeEscapeForm likeEscape = LikeEscapeForm::kNone;
+};
+
+// Asks the connection's driver and server for its rules and keeps them in the Connection:
+// SQL_DBMS_NAME and SQL_LIKE_ESCAPE_CLAUSE, and on MariaDB and MySQL the session's sql_mode
+// (SELECT @@SESSION.sql_mode), on PostgreSQL SHOW standard_conforming_strings. When the
+// server cannot be asked, backslashes are taken as escapes: a backslash written twice where
+// it is not an escape changes what the text matches, one written once where it is an
+// escape would let the text end its literal. Log-on calls this once; a connection the host
+// lends is asked on first use (Connection::LiteralRules). A session whose mode changes after
+// log-on is not noticed.
+void AskLiteralRules(Connection* connection);
+
+}  // namespace tamarind
+
+#endif  // TAMARIND_ODBC_LITERAL_RULES_H_
