@@ -111,7 +111,8 @@ struct TAMARIND_PACKED TableListOptions {
   int16_t hostWord274;         // not used by the plug-in
 };
 
-// Kinds written into the host's kind array.
+// Kinds of a data file: written into the host's kind array by the table list and given back
+// when the host opens the name; any kind but a procedure is opened as a table.
 enum : int16_t { kFileKindTable = 1, kFileKindProcedure = 2 };
 
 // ---------------------------------------------------------------------------------------
@@ -151,7 +152,7 @@ struct TAMARIND_PACKED FieldDescriptor {
 };
 
 struct TAMARIND_PACKED DataFileInfo {
-  int16_t fileKind;          // 2 = stored procedure
+  int16_t fileKind;          // kFileKindProcedure = stored procedure
   char* tableAlias;          // owned: the bare name passed through SanitizeIdentifier
   int16_t columnSizeTotal;
   uint16_t fieldCount;

@@ -102,12 +102,12 @@ PhysResult OpenDataFile(Connection* connection, const HostOptionsHolder* hostRec
                         DataFile** out, char* errorText) {
   *out = nullptr;
   StatementHolder holder;
-  if (fileKind == kStoredProcedure) {
+  if (fileKind == kFileKindProcedure) {
     if (!OdbcSucceeded(holder.Allocate(connection->hdbc))) return kPhysOutOfMemory;
   }
   TraitSnapshot traits = ReadTraits(connection);
 
-  if (fileKind == kStoredProcedure) {
+  if (fileKind == kFileKindProcedure) {
     // The procedure is neither called nor examined here: field information does that.
     if (releaseStatement) holder.Drop();
     PhysResult result = CreateDataFile(name, fileKind, holder, out);

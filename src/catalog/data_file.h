@@ -24,7 +24,7 @@ struct DataFile {
   int16_t isFirstInQuery = 1;
   int16_t isLastInQuery = 0;
   char* sqlText = nullptr;  // the probe, later the lookup statement; may be null
-  int16_t fileKind = 0;     // 2: stored procedure; anything else: table-like
+  int16_t fileKind = 0;     // kFileKindProcedure: stored procedure; anything else: table-like
   SQLHDBC hdbc = SQL_NULL_HDBC;
   // Copies of the connection's traits, fixed at open.
   char identifierQuote[8] = {};
@@ -37,8 +37,6 @@ struct DataFile {
   ProcParamList procParams = {0, nullptr, 0};
   Connection* connection = nullptr;
 };
-
-constexpr int16_t kStoredProcedure = 2;
 
 // Opens `name` of kind `fileKind` on the connection. A stored procedure gets an allocated
 // statement and nothing more. A table-like object on a driver without SQLColumns is probed

@@ -49,7 +49,7 @@ PhysResult FetchDataFileIndexInfo(const DataFile& dataFile, const DataFileInfo& 
                                   IndexInfo** out) {
   *out = static_cast<IndexInfo*>(AllocateZeroed(kIndexInfoBlockSize));
   if (*out == nullptr) return kPhysOutOfMemory;
-  if (dataFile.fileKind == kStoredProcedure) return kPhysSuccess;
+  if (dataFile.fileKind == kFileKindProcedure) return kPhysSuccess;
   for (uint16_t i = 0; i < info.fieldCount; ++i) {
     if (IsLongValue(info.fields[i].hostType)) continue;
     if (AddSingleFieldIndex(*out, static_cast<int16_t>(i)) != kPhysSuccess) return kPhysCannotDo;

@@ -55,7 +55,7 @@ PhysResult TAMARIND_STDCALL SQLFetchDataFileInfo(DataFile* dataFile, HostSlot,
   // A stored procedure's fields are the columns of its result set; a table's come from the
   // catalog.
   return GuardExport([&] {
-    return dataFile->fileKind == tamarind::kStoredProcedure
+    return dataFile->fileKind == tamarind::kFileKindProcedure
                ? tamarind::FetchProcedureInfo(dataFile, out, errorText)
                : tamarind::FetchDataFileInfo(dataFile, out, errorText);
   });

@@ -94,7 +94,7 @@ bool HasEveryTable(const QueryCall& call) {
 
 bool IsProcedureQuery(const QueryCall& call) {
   return call.tableCount != 0 && call.dataFiles != nullptr && call.dataFiles[0] != nullptr &&
-         call.dataFiles[0]->fileKind == kStoredProcedure;
+         call.dataFiles[0]->fileKind == kFileKindProcedure;
 }
 
 BuiltQuery::~BuiltQuery() {

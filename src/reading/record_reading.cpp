@@ -58,7 +58,7 @@ PhysResult ReadNextRecurringRecord(DataFile* dataFile, uint8_t* recurringRecord,
   }
 
   PhysResult result =
-      dataFile->fileKind == kStoredProcedure
+      dataFile->fileKind == kFileKindProcedure
           ? ReadProcedureFields(dataFile, recurringRecord, recurringNullFlags, flatRecord,
                                 flatNullFlags, errorText)
           : ReadRecurringFields(dataFile, recurringRecord, recurringNullFlags, errorText);

@@ -378,7 +378,7 @@ PhysResult ReadRecurringFields(DataFile* dataFile, uint8_t* recurringRecord,
 
 PhysResult ReadFlatFields(DataFile* dataFile, uint8_t* flatRecord, int16_t* flatNullFlags,
                           char* errorText) {
-  if (dataFile->fileKind == kStoredProcedure) return kPhysSuccess;
+  if (dataFile->fileKind == kFileKindProcedure) return kPhysSuccess;
   QueryState* state = dataFile->queryState;
   if (state == nullptr) return kPhysSuccess;
   if (!CanRead(state->flatBindingCount, state->flatBindings, flatRecord, flatNullFlags)) {

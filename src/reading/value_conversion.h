@@ -34,7 +34,7 @@ PhysResult ReadRecurringFields(DataFile* dataFile, uint8_t* recurringRecord,
 
 // The flat pass: each flat binding into the flat record, in the form ODBC delivers it
 // (numbers unscaled, decimals as text, dates and timestamps as ODBC structures). Does nothing
-// for a stored procedure (fileKind 2).
+// for a stored procedure (kFileKindProcedure).
 PhysResult ReadFlatFields(DataFile* dataFile, uint8_t* flatRecord, int16_t* flatNullFlags,
                           char* errorText);
 

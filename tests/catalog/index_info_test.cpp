@@ -78,9 +78,9 @@ TEST(IndexInfo, LongValuesAreNoKeys) {
 TEST(IndexInfo, EmptyRecords) {
   int64_t live = allocation::LiveBlocks();
   DataFile table;
-  table.fileKind = 1;
+  table.fileKind = kFileKindTable;
   DataFile procedure;
-  procedure.fileKind = kStoredProcedure;
+  procedure.fileKind = kFileKindProcedure;
   HandMadeInfo none({});
   HandMadeInfo longOnly({12, 13, 14});
   HandMadeInfo some({4, 11, 9});
@@ -101,7 +101,7 @@ TEST(IndexInfo, EmptyRecords) {
 TEST(IndexInfo, AllocationFailures) {
   int64_t live = allocation::LiveBlocks();
   DataFile table;
-  table.fileKind = 1;
+  table.fileKind = kFileKindTable;
   HandMadeInfo some({4, 11, 9, 2});
   // The record itself: 2 and no record.
   IndexInfo* indexes = reinterpret_cast<IndexInfo*>(0x1);

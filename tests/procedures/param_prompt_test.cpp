@@ -391,7 +391,7 @@ class DiscoveryTest : public ::testing::Test {
     EXPECT_EQ(layer::OutstandingHandles(), handles_);
   }
   void Open(bool releaseStatement) {
-    ASSERT_EQ(OpenDataFile(connection_.get(), nullptr, "Proc(GETORDERS)", kStoredProcedure,
+    ASSERT_EQ(OpenDataFile(connection_.get(), nullptr, "Proc(GETORDERS)", kFileKindProcedure,
                            releaseStatement, &dataFile_, errorText_),
               0);
   }

@@ -292,7 +292,7 @@ class ProcedureStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dataFile_.tableName = DuplicateText("DBO.Proc(GETORDERS)");
-    dataFile_.fileKind = kStoredProcedure;
+    dataFile_.fileKind = kFileKindProcedure;
     dataFile_.ownerNamesSupported = 1;
     dataFile_.isFirstInQuery = 0;
     fields_[0] = Field("LineId", kHostInteger32, 4, SQL_INTEGER, 10);
@@ -305,7 +305,7 @@ class ProcedureStateTest : public ::testing::Test {
     fields_[2].inFlatRecord = 1;
     fields_[2].flatOffset = 6;
     std::memset(&info_, 0, sizeof info_);
-    info_.fileKind = kStoredProcedure;
+    info_.fileKind = kFileKindProcedure;
     info_.fieldCount = 4;
     info_.fields = fields_;
     info_.recurringFieldCount = 3;
@@ -478,7 +478,7 @@ class SqliteProcedureTest : public ::testing::Test {
     ASSERT_TRUE(connection_.ok()) << connection_.error();
     handles_ = layer::OutstandingHandles();
     live_ = allocation::LiveBlocks();
-    ASSERT_EQ(OpenDataFile(connection_.get(), nullptr, "Proc(GETORDERS)", kStoredProcedure, false,
+    ASSERT_EQ(OpenDataFile(connection_.get(), nullptr, "Proc(GETORDERS)", kFileKindProcedure, false,
                            &dataFile_, errorText_),
               0);
     std::memset(&info_, 0, sizeof info_);

@@ -54,7 +54,7 @@ class ProcedureFieldsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(environment_.ok()) << environment_.error();
-    procedure_.fileKind = kStoredProcedure;
+    procedure_.fileKind = kFileKindProcedure;
     procedure_.isFirstInQuery = 1;
     procedure_.isLastInQuery = 1;
     ASSERT_TRUE(SQL_SUCCEEDED(procedure_.statement.Allocate(environment_.connection()->hdbc)));
