@@ -2,13 +2,9 @@
 
 #include "platform/platform.h"
 #include "resources/resource_instance.h"
+#include "resources/string_ids.h"
 
 namespace tamarind {
-namespace {
-
-constexpr unsigned kReplacementCharacter = 104;  // "_"
-
-}  // namespace
 
 void SanitizeIdentifier(char* text) {
   if (text == nullptr || text[0] == '\0') return;

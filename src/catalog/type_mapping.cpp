@@ -9,11 +9,10 @@
 #include "odbc/connection.h"
 #include "resources/resource_instance.h"
 #include "support/text_number.h"
+#include "resources/string_ids.h"
 
 namespace tamarind {
 namespace {
-
-constexpr unsigned kVarcharMemoLimit = 101;  // "256"
 
 // The Unicode character types that ODBC 3 drivers report even to ODBC 2 applications (the
 // MariaDB driver reports every character column so). They are mapped like their ANSI

@@ -10,11 +10,11 @@
 #include "resources/resource_instance.h"
 #include "odbc/result_codes.h"
 #include "support/memory.h"
+#include "resources/string_ids.h"
 
 namespace tamarind {
 namespace {
 
-constexpr unsigned kDataSourcePrefix = 100;  // "ODBC - "
 constexpr int kTextSize = 256;
 
 bool KeptByFilter(const char* name, const char* filter) {

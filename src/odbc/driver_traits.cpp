@@ -9,19 +9,10 @@
 #include "odbc/info_text.h"
 #include "resources/resource_instance.h"
 #include "odbc/result_codes.h"
+#include "resources/string_ids.h"
 
 namespace tamarind {
 namespace {
-
-// String resources: driver module base names separated by ", ", and DBMS names.
-constexpr unsigned kListFamily0 = 103;
-constexpr unsigned kDbmsRBase = 105;
-constexpr unsigned kDbmsOracle = 106;
-constexpr unsigned kListFamily2 = 107;
-constexpr unsigned kListFamily1 = 115;
-constexpr unsigned kListJet = 117;
-constexpr unsigned kListSimba = 119;
-constexpr unsigned kListFamily4 = 120;
 
 constexpr int kInfoTextSize = 256;  // SQLGetInfo texts: a 256-byte area, maximum 255
 constexpr int kListSize = 1024;     // room for a driver-name list

@@ -16,11 +16,11 @@
 #include "odbc/result_codes.h"
 #include "support/bounded_text.h"
 #include "support/memory.h"
+#include "resources/string_ids.h"
 
 namespace tamarind {
 namespace {
 
-constexpr unsigned kDataSourcePrefix = 100;  // "ODBC - "
 constexpr int kTextSize = 256;               // ODBC texts: a 256-byte area, maximum 255
 constexpr int kConnectionStringSize = 1024;  // three 254-character values and their keys fit
 constexpr int kPasswordSize = 256;           // the host's password buffer

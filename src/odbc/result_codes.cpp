@@ -6,15 +6,10 @@
 
 #include "odbc/connection.h"
 #include "resources/resource_instance.h"
+#include "resources/string_ids.h"
 
 namespace tamarind {
 namespace {
-
-// String resources of the messages.
-constexpr unsigned kOdbcErrorPrefix = 111;   // "ODBC error: "
-constexpr unsigned kNeedDataText = 112;      // "Data required from application."
-constexpr unsigned kInvalidHandleText = 113; // "Invalid connection/statement handle."
-constexpr unsigned kNoDiagnosticText = 114;  // "Error code unavailable."
 
 // Loads the prefix into errorText, cut so that at least a terminator fits after it, and
 // returns its length.

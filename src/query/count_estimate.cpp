@@ -17,13 +17,12 @@
 #include "query/query_state.h"
 #include "query/statement_assembly.h"
 #include "support/memory.h"
+#include "resources/string_ids.h"
 
 namespace tamarind {
 namespace {
 
 constexpr char kCountExpression[] = " COUNT(*) ";
-constexpr unsigned kQuestionString = 109;  // "Warning: %lu records will be returned.\nProceed?"
-constexpr unsigned kCaptionString = 110;   // "Estimating Results from Server"
 constexpr int kResourceTextSize = 128;     // each string is loaded into this many bytes
 // wsprintf never fills more than 1024 bytes, so the question always fits, whatever widths
 // string 109 asks for.
@@ -121,14 +120,14 @@ bool FormatsOneCountAtMost(const char* format) {
 // Asks whether the query shall run although it returns `count` records; false for No.
 bool UserProceeds(uint32_t count) {
   char format[kResourceTextSize];
-  LoadPluginString(kQuestionString, format, sizeof format);
+  LoadPluginString(kCountQuestionString, format, sizeof format);
   if (!FormatsOneCountAtMost(format)) {
     // The plug-in's own string instead of the language module's.
-    platform::LoadStringA(Resources().pluginModule, kQuestionString, format, sizeof format);
+    platform::LoadStringA(Resources().pluginModule, kCountQuestionString, format, sizeof format);
     if (!FormatsOneCountAtMost(format)) std::strcpy(format, "%lu");
   }
   char caption[kResourceTextSize];
-  LoadPluginString(kCaptionString, caption, sizeof caption);
+  LoadPluginString(kCountCaptionString, caption, sizeof caption);
   char question[kQuestionSize];
   platform::wsprintfA(question, format, static_cast<DWORD>(count));
   int answer = platform::MessageBoxA(platform::GetActiveWindow(), question, caption,

@@ -3,13 +3,11 @@
 #include "resources/resource_instance.h"
 #include "support/memory.h"
 #include "support/text_number.h"
+#include "resources/string_ids.h"
 
 namespace tamarind {
 namespace {
 
-constexpr unsigned kJoinOptionCountString = 102;
-constexpr unsigned kJoinOptionCodeStrings = 200;
-constexpr unsigned kJoinOptionDescriptionStrings = 300;
 constexpr int kStringLimit = 255;  // the description field's size, terminator included
 
 int32_t LoadNumberString(unsigned id) {

@@ -12,12 +12,11 @@
 #include "query/join_tree.h"
 #include "query/query_input.h"
 #include "query/table_reference.h"
+#include "resources/string_ids.h"
 
 namespace tamarind {
 namespace {
 
-constexpr unsigned kFamily0Operators = 400;  // string 400 + joinType
-constexpr unsigned kOtherOperators = 500;    // string 500 + joinType
 constexpr int kOperatorSize = 255;
 constexpr uint16_t kMaxFieldPairs = 10;  // TableLink::fromFields and toFields
 // The operator strings exist for join types 0 to 11 only; the strings after them are other

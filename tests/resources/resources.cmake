@@ -18,3 +18,6 @@ tamarind_add_test(language_module_test resources/language_module_test.cpp host/h
 add_dependencies(tamarind_test_modules QRX4ODDE)
 target_compile_definitions(language_module_test PRIVATE
   TAMARIND_MODULE_DE="$<TARGET_FILE:QRX4ODDE>")
+
+# The named string ids against the string table.
+tamarind_add_test(string_ids_test resources/string_ids_test.cpp)
