@@ -11,12 +11,15 @@ set(TAMARIND_SUPPORT_SOURCES
 )
 
 set(TAMARIND_PLATFORM_SOURCES
+  src/platform/dialog_layout.cpp
   src/platform/posix/modules.cpp
   src/platform/posix/profile.cpp
   src/platform/posix/files.cpp
   src/platform/posix/global_memory.cpp
   src/platform/posix/user_interface.cpp
   src/platform/posix/dialog_runtime.cpp
+  src/platform/posix/dialog_messages.cpp
+  src/platform/posix/control_labels.cpp
   src/platform/posix/ui_script.cpp
   src/platform/posix/terminal_front_end.cpp
   src/platform/posix/text.cpp
@@ -34,6 +37,7 @@ set(TAMARIND_RESOURCE_SOURCES
 # strings and dialogs are resources of the DLL, compiled from src/resources/tamarind_odbc.rc.
 if(WIN32)
   set(TAMARIND_PLATFORM_SOURCES
+    src/platform/dialog_layout.cpp
     src/platform/win32/text.cpp
     src/platform/win32/global_memory.cpp
   )

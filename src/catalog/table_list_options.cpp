@@ -1,5 +1,6 @@
 #include "catalog/table_list_options.h"
 
+#include "platform/dialog_layout.h"
 #include "platform/platform.h"
 #include "resources/resource_instance.h"
 #include "odbc/result_codes.h"
@@ -77,6 +78,7 @@ INT_PTR TAMARIND_WINAPI FetchOptionsDialogProc(HWND dialog, UINT message, WPARAM
   switch (message) {
     case WM_INITDIALOG:
       ShowChoices(dialog);
+      platform::CentreOnOwner(dialog);
       return kHandled;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {

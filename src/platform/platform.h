@@ -40,6 +40,19 @@ typedef size_t SIZE_T;
 typedef void (*FARPROC)();
 typedef INT_PTR(TAMARIND_WINAPI* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+typedef RECT* LPRECT;
+struct POINT {
+  LONG x;
+  LONG y;
+};
+typedef POINT* LPPOINT;
+
 #define HFILE_ERROR (-1)
 #ifndef TRUE
 #define TRUE 1
@@ -111,6 +124,8 @@ typedef INT_PTR(TAMARIND_WINAPI* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define BM_SETCHECK 0x00F1
 #define BST_UNCHECKED 0
 #define BST_CHECKED 1
+#define EM_GETSEL 0x00B0
+#define EM_SETSEL 0x00B1
 #define EM_LIMITTEXT 0x00C5
 
 // List-box messages and answers.
@@ -123,7 +138,10 @@ typedef INT_PTR(TAMARIND_WINAPI* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define LB_GETTEXT 0x0189
 #define LB_GETTEXTLEN 0x018A
 #define LB_GETCOUNT 0x018B
+#define LB_GETHORIZONTALEXTENT 0x0193
+#define LB_SETHORIZONTALEXTENT 0x0194
 #define LB_SETTABSTOPS 0x0192
+#define LB_GETITEMHEIGHT 0x01A1
 #define LB_ERR (-1)
 
 // Window and control styles used by the plug-in's dialog templates.
@@ -152,8 +170,17 @@ typedef INT_PTR(TAMARIND_WINAPI* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define LBS_NOTIFY 0x0001L
 #define LBS_HASSTRINGS 0x0040L
 #define LBS_USETABSTOPS 0x0080L
+#define LBS_NOINTEGRALHEIGHT 0x0100L
 #define SS_LEFT 0x00000000L
 #define SS_BLACKFRAME 0x00000007L
+
+// Window placement.
+#define GW_OWNER 4
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_NOACTIVATE 0x0010
+#define SPI_GETWORKAREA 0x0030
 
 #endif  // !_WIN32
 
@@ -176,6 +203,14 @@ using ::GetModuleFileNameA;
 using ::GetPrivateProfileStringA;
 using ::GetProcAddress;
 using ::GetProfileStringA;
+using ::GetClientRect;
+using ::GetWindow;
+using ::GetWindowRect;
+using ::MapDialogRect;
+using ::MapWindowPoints;
+using ::PostMessageA;
+using ::SetWindowPos;
+using ::SystemParametersInfoA;
 using ::GetTempFileNameA;
 using ::GetTempPathA;
 using ::GlobalAlloc;
@@ -286,6 +321,21 @@ UINT IsDlgButtonChecked(HWND dialog, int id);
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int bufferMax);
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
+// Delivered after the user's action (or WM_INITDIALOG) that is being handled, in the order
+// posted, as long as the window lives; FALSE when the window does not exist.
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// --- Window placement ------------------------------------------------------------------
+// The stand-in places a dialog and its controls where the template says, one dialog unit
+// to one pixel, a dialog's position taken as screen coordinates; it has no screen, so
+// SystemParametersInfoA(SPI_GETWORKAREA) fails. A list box's rows are 8 units high.
+BOOL GetWindowRect(HWND window, LPRECT rect);  // screen coordinates
+BOOL GetClientRect(HWND window, LPRECT rect);  // (0, 0) to the window's size
+int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count);  // null: the screen
+BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags);
+HWND GetWindow(HWND window, UINT relation);  // GW_OWNER only
+BOOL MapDialogRect(HWND dialog, LPRECT rect);  // dialog units to pixels: the same here
+BOOL SystemParametersInfoA(UINT action, UINT param, LPVOID value, UINT winIni);
 
 // --- Text ------------------------------------------------------------------------------
 // wsprintf's subset: %c %d %i %u %x %X %s with the l and h size prefixes, the flags '-',
@@ -304,6 +354,10 @@ bool IsAlphaNumericAt(const char* text);
 
 // True when `block` is a live global memory block (GlobalAlloc) rather than heap memory.
 bool IsGlobalBlock(const void* block);
+
+// The width in pixels of `text` in the font of `window` (GetTextExtentPoint32 on a device
+// context of the window; the stand-in counts 4 units a character); 0 when unknown.
+int TextWidth(HWND window, const char* text);
 
 }  // namespace tamarind::platform
 

@@ -6,6 +6,7 @@
 
 #include "catalog/data_file.h"
 #include "odbc/table_names.h"
+#include "platform/dialog_layout.h"
 #include "platform/platform.h"
 #include "platform/wait_cursor.h"
 #include "resources/resource_instance.h"
@@ -112,6 +113,11 @@ constexpr INT_PTR kNotHandled = 0;
 // the value text (at most kValueTextSize - 1 bytes), terminated.
 constexpr size_t kRowSize = 4 * kParamNameShown + 1 + kValueTextSize;
 
+// The list shows at least this many whole rows.
+constexpr int kParamRowsShown = 8;
+// Room beyond the widest row's text when the list scrolls sideways, in pixels.
+constexpr int kRowEndMargin = 8;
+
 // What SP_INPUTS_DLG works on while it is shown.
 struct ParamDialogState {
   ProcParamList* list = nullptr;
@@ -122,6 +128,8 @@ struct ParamDialogState {
   // Set while the procedure itself puts text into the edit: the EN_CHANGE that this causes
   // is no typing of the user's (see ShowSelectedValue).
   bool settingEditText = false;
+  // The whole rows the list shows, fixed when the dialog starts.
+  int listRows = 0;
 };
 ParamDialogState g_dialog;
 
@@ -163,7 +171,49 @@ void MakeRow(const ProcParam& param, char* row) {
   FormatValue(param, row + nameBytes + 1, kValueTextSize);
 }
 
-// Puts the value part of the selected row into the edit.
+// Selects the whole value in the edit, so that what the user types replaces it: now, and once
+// more when the input being handled is done, since a click into the edit places the caret
+// where it hit after the focus has arrived.
+void SelectWholeValue(HWND dialog) {
+  HWND edit = Control(dialog, kParamValueEdit);
+  platform::SendMessageA(edit, EM_SETSEL, 0, -1);
+  platform::PostMessageA(edit, EM_SETSEL, 0, -1);
+}
+
+// Lets the list scroll sideways as far as its widest row reaches. The value starts at the tab
+// stop, or at the next multiple of it when the name reaches past it.
+void UpdateHorizontalExtent(HWND dialog) {
+  HWND list = Control(dialog, kParamListBox);
+  RECT stop = {0, 0, kParamValueTabStop, 0};
+  platform::MapDialogRect(dialog, &stop);
+  int stopWidth = stop.right > 0 ? static_cast<int>(stop.right) : 1;
+  int widest = 0;
+  LRESULT rows = ToList(dialog, LB_GETCOUNT, 0, 0);
+  for (int i = 0; i < rows; ++i) {
+    char row[kRowSize];
+    if (!ReadRow(dialog, i, row)) continue;
+    char* tab = std::strchr(row, '\t');
+    int width = 0;
+    if (tab != nullptr) {
+      *tab = '\0';
+      int name = platform::TextWidth(list, row);
+      width = (name / stopWidth + 1) * stopWidth + platform::TextWidth(list, tab + 1);
+    } else {
+      width = platform::TextWidth(list, row);
+    }
+    if (width > widest) widest = width;
+  }
+  ToList(dialog, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + kRowEndMargin), 0);
+}
+
+// Keeps the list at its whole rows: a horizontal scroll bar that came or went changed the
+// room the rows have, and the dialog grows or shrinks by as much.
+void FitListRows(HWND dialog) {
+  platform::FitListToRows(dialog, kParamListBox, g_dialog.listRows, {kParamGroupBox},
+                          {IDOK, IDCANCEL});
+}
+
+// Puts the value part of the selected row into the edit, and selects it.
 void ShowSelectedValue(HWND dialog) {
   LRESULT selection = ToList(dialog, LB_GETCURSEL, 0, 0);
   if (selection == LB_ERR) return;
@@ -177,6 +227,7 @@ void ShowSelectedValue(HWND dialog) {
   g_dialog.settingEditText = true;
   platform::SetDlgItemTextA(dialog, kParamValueEdit, tab + 1);
   g_dialog.settingEditText = false;
+  SelectWholeValue(dialog);
 }
 
 // Replaces the value part of `row` with the edit's text (at most kParamValueLimit
@@ -194,6 +245,8 @@ void TransferEditToRow(HWND dialog, int row, LRESULT select) {
   ToList(dialog, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
   ToList(dialog, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
   ToList(dialog, LB_SETCURSEL, static_cast<WPARAM>(select), 0);
+  UpdateHorizontalExtent(dialog);
+  FitListRows(dialog);
 }
 
 void InitDialog(HWND dialog, ProcParamList* list) {
@@ -208,6 +261,12 @@ void InitDialog(HWND dialog, ProcParamList* list) {
     MakeRow(*Item(*list, i), row);
     ToList(dialog, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
   }
+  // Whole rows filling the list's room, at least kParamRowsShown, and sideways scrolling for
+  // long values; then the dialog, at its final size, stands centred on its owner.
+  UpdateHorizontalExtent(dialog);
+  g_dialog.listRows = platform::RowsInList(dialog, kParamListBox, kParamRowsShown);
+  FitListRows(dialog);
+  platform::CentreOnOwner(dialog);
   ToList(dialog, LB_SETCURSEL, 0, 0);
   platform::SetFocus(Control(dialog, IDOK));
 }
@@ -242,8 +301,18 @@ void OnSelectionChange(HWND dialog) {
 }
 
 // OK: every row's value must be valid for its parameter and is stored in it. At the first
-// that is not, the user is told its number and the row is selected; the dialog stays.
+// that is not, the user is told its number and the row is selected, its value shown in the
+// edit; the dialog stays. A value typed and not yet in its row is never dropped: Enter in the
+// edit (IDOK while the edit has the focus) puts it into its row as Update does, and OK takes
+// it into its row before the rows are checked.
 void OnOk(HWND dialog) {
+  if (g_dialog.editPending != 0) {
+    if (platform::GetFocus() == Control(dialog, kParamValueEdit)) return OnUpdate(dialog);
+    g_dialog.editPending = 0;
+    LRESULT selection = ToList(dialog, LB_GETCURSEL, 0, 0);
+    if (selection != LB_ERR) TransferEditToRow(dialog, static_cast<int>(selection), selection);
+    EnableUpdate(dialog, false);
+  }
   LRESULT rows = ToList(dialog, LB_GETCOUNT, 0, 0);
   for (int i = 0; i < rows; ++i) {
     char row[kRowSize];
@@ -259,6 +328,7 @@ void OnOk(HWND dialog) {
     // The selection moved without LBN_SELCHANGE: keep "the row selected before" in step, so
     // that a value typed now is transferred into this row and no other.
     g_dialog.lastSelection = i;
+    ShowSelectedValue(dialog);
     return;
   }
   platform::EndDialog(dialog, 1);
@@ -276,6 +346,7 @@ INT_PTR TAMARIND_WINAPI ParamDialogProc(HWND dialog, UINT message, WPARAM wParam
             OnEditChange(dialog);
           } else if (HIWORD(wParam) == EN_SETFOCUS) {
             ShowSelectedValue(dialog);
+            SelectWholeValue(dialog);
             EnableUpdate(dialog, false);
           } else {
             return kNotHandled;

@@ -132,7 +132,9 @@ bool UserProceeds(uint32_t count) {
   platform::wsprintfA(question, format, static_cast<DWORD>(count));
   int answer = platform::MessageBoxA(platform::GetActiveWindow(), question, caption,
                                      MB_YESNO | MB_ICONQUESTION);
-  return answer != IDNO;
+  // Only Yes runs the query. Escape and the close box answer IDCANCEL (wine's Yes/No box
+  // does), and a box that could not be shown answers 0: none of them is a Yes.
+  return answer == IDYES;
 }
 
 }  // namespace

@@ -489,13 +489,16 @@ TEST_F(DialogRuntimeTest, BuiltinTemplatesBuildTheirControls) {
       ElementsAre("init default=4200 param=0", "4200 clicked checked=1", "4201 clicked checked=1",
                   "4202 clicked checked=1", "4303 clicked checked=1", "4304 clicked checked=1",
                   "4101 setfocus", "4101 change text=CUST% focus=4101", "4101 killfocus",
-                  "4100 setfocus", "4100 change text=DBO focus=4100", "1 clicked from=1"));
+                  "4100 setfocus", "4100 change text=DBO focus=4100",
+                  // clicking OK takes the focus from the edit first
+                  "4100 killfocus", "1 clicked from=1"));
   probe_.log.clear();
   EXPECT_EQ(platform::DialogBoxParamA(builtin, "SP_INPUTS_DLG", nullptr, RecordingDialogProc, 0),
             IDCANCEL);
   EXPECT_THAT(probe_.log, ElementsAre("init default=103 param=0", "103 setfocus",
                                       "105 selchange sel=1", "103 change text=Dave focus=103",
-                                      "104 clicked from=104", "2 clicked from=2"));
+                                      "103 killfocus", "104 clicked from=104",
+                                      "2 clicked from=2"));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST_F(TerminalFrontEndTest, ShowsTheControlsAndTakesTypedActions) {
   EXPECT_THAT(output, HasSubstr("      > 1  @name     Dave\n"));
   EXPECT_THAT(probe_.log, ElementsAre("init default=10 param=0", "10 clicked checked=1",
                                       "20 setfocus", "20 change text=two words focus=20",
-                                      "30 selchange sel=1", "1 clicked from=1"));
+                                      "30 selchange sel=1", "20 killfocus", "1 clicked from=1"));
 }
 
 TEST_F(TerminalFrontEndTest, EndOfInputCancels) {
@@ -59,7 +59,7 @@ TEST_F(TerminalFrontEndTest, WrongLinesAreExplainedAndIgnoredActionsSaidSo) {
   EXPECT_EQ(Show("TEST_DLG"), IDOK);
   std::string output = terminal.Output();
   EXPECT_THAT(output, HasSubstr("unknown action 'frobnicate'.\nActions: check ID"));
-  EXPECT_THAT(output, HasSubstr("check 11: the control is disabled; ignored"));
+  EXPECT_THAT(output, HasSubstr("\"Test Dialog\": check \"Beta\": the control is disabled; ignored"));
   EXPECT_THAT(probe_.log, ElementsAre("init default=10 param=0", "1 clicked from=1"));
 }
 

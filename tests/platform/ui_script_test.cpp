@@ -88,7 +88,8 @@ TEST_F(UiScriptTest, ScriptActsAsTheUser) {
   EXPECT_EQ(Show("TEST_DLG"), IDOK);
   EXPECT_THAT(probe_.log, ElementsAre("init default=10 param=0", "10 clicked checked=1",
                                       "20 setfocus", "20 change text=two words focus=20",
-                                      "20 killfocus", "21 setfocus", "1 clicked from=1"));
+                                      "20 killfocus", "21 setfocus", "21 killfocus",
+                                      "1 clicked from=1"));
   EXPECT_FALSE(posix::PeekUiScriptLine().has_value());
 }
 

@@ -163,14 +163,63 @@ TEST_F(ParamDialogTest, UpdateReplacesTheSelectedRowsValueWithAtMost254Character
   EXPECT_EQ(ValueTexts(*list), (Rows{kept, "2"}));
 }
 
-TEST_F(ParamDialogTest, TypedValueWithoutUpdateIsLostOnOk) {
-  ScopedParamList list({{SQL_INTEGER, "N", "42"}});
-  int ended = Run(list.get(), [](DialogSession& session) {
-    session.Type(kParamValueEdit, "99");
-    session.Click(IDOK);
+// A typed value is never dropped without Cancel: OK takes it into its row first, and Enter
+// in the edit puts it there as Update does and leaves the dialog open.
+TEST_F(ParamDialogTest, TypedValueIsKeptByOkAndByEnter) {
+  {
+    ScopedParamList list({{SQL_INTEGER, "N", "42"}, {SQL_INTEGER, "M", "7"}});
+    int ended = Run(list.get(), [](DialogSession& session) {
+      session.Select(kParamListBox, 1);
+      session.Type(kParamValueEdit, "99");
+      session.Click(IDOK);
+    });
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(ValueTexts(*list), (Rows{"42", "99"}));
+  }
+  {
+    ScopedParamList list({{SQL_INTEGER, "N", "42"}, {SQL_INTEGER, "M", "7"}});
+    int ended = Run(list.get(), [](DialogSession& session) {
+      session.Select(kParamListBox, 1);
+      session.Type(kParamValueEdit, "99");
+      session.PressEnter();
+      EXPECT_TRUE(session.IsOpen());
+      EXPECT_EQ(session.Rows(kParamListBox), (Rows{"N\t42", "M\t99"}));
+      EXPECT_EQ(session.FocusedId(), kParamListBox);
+      EXPECT_FALSE(session.IsEnabled(kParamUpdateButton));
+      session.PressEnter();  // nothing pending: Enter is OK
+      EXPECT_FALSE(session.IsOpen());
+    });
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(ValueTexts(*list), (Rows{"42", "99"}));
+  }
+  {
+    // A typed value that OK takes into its row is checked like every other.
+    ScopedParamList list({{SQL_DATE, "Since"}});
+    int ended = Run(list.get(), [](DialogSession& session) {
+      session.Type(kParamValueEdit, "someday");
+      session.Click(IDOK);
+      EXPECT_TRUE(session.IsOpen());
+      EXPECT_EQ(MessageBoxHistory().size(), 1u);
+      EXPECT_EQ(session.Rows(kParamListBox), Rows{"Since\tsomeday"});
+      session.PressEscape();
+    });
+    EXPECT_EQ(ended, 0);
+  }
+}
+
+// The value is selected whole whenever the edit is filled or takes the focus, so that typing
+// replaces it instead of adding to it.
+TEST_F(ParamDialogTest, ValueIsSelectedWholeWhenShownAndFocused) {
+  ScopedParamList list({{SQL_INTEGER, "N", "0"}, {SQL_VARCHAR, "City", "Leeds", 30}});
+  Run(list.get(), [](DialogSession& session) {
+    session.Focus(kParamValueEdit);
+    EXPECT_EQ(session.Text(kParamValueEdit), "0");
+    EXPECT_EQ(session.EditSelection(kParamValueEdit), (std::pair<size_t, size_t>{0, 1}));
+    session.Select(kParamListBox, 1);
+    EXPECT_EQ(session.Text(kParamValueEdit), "Leeds");
+    EXPECT_EQ(session.EditSelection(kParamValueEdit), (std::pair<size_t, size_t>{0, 5}));
+    session.Click(IDCANCEL);
   });
-  EXPECT_EQ(ended, 1);
-  EXPECT_EQ(ValueTexts(*list), Rows{"42"});
 }
 
 TEST_F(ParamDialogTest, OkNamesTheFirstInvalidRowAndStaysOpen) {
@@ -187,6 +236,7 @@ TEST_F(ParamDialogTest, OkNamesTheFirstInvalidRowAndStaysOpen) {
     EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONEXCLAMATION));
     EXPECT_EQ(box.owner, session.Window());
     EXPECT_EQ(session.Selection(kParamListBox), 0);
+    EXPECT_EQ(session.Text(kParamValueEdit), "");  // the refused row's value, not row 1's
     session.Type(kParamValueEdit, "AB");
     session.Click(kParamUpdateButton);
     session.Click(IDOK);

@@ -168,6 +168,9 @@ TEST_F(CountEstimateTest, AsksOnlyAboveTheThreshold) {
       {1001, 1000, IDNO, 6, true, 0},     {4, 0, IDYES, 0, true, 4},
       {0, 0, IDNO, 0, false, 0},          {65535, 65535, IDNO, 0, false, 65535},
       {65536, 65535, IDYES, 0, true, 0},  // an unsigned threshold: 65535 is no -1
+      // Escape or the close box (IDCANCEL), or a box that could not be shown (0): only Yes
+      // runs the query.
+      {1001, 1000, IDCANCEL, 6, true, 0}, {1001, 1000, 0, 6, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rows) + " rows, threshold " + std::to_string(c.threshold));

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -65,7 +66,11 @@ class DialogSession {
   virtual void Focus(int id) = 0;                // focus; an edit gets EN_SETFOCUS
   virtual void Type(int id, const std::string& text) = 0;  // focus, set text, EN_CHANGE
   virtual void Select(int id, int row) = 0;      // list-box selection, LBN_SELCHANGE
-  virtual void Click(int id) = 0;                // BN_CLICKED (1 OK, 2 Cancel)
+  virtual void Click(int id) = 0;                // focus, BN_CLICKED (1 OK, 2 Cancel)
+  // The keyboard: Enter is WM_COMMAND IDOK and Esc WM_COMMAND IDCANCEL, from wherever the
+  // focus is (it does not move).
+  virtual void PressEnter() = 0;
+  virtual void PressEscape() = 0;
 
   // What the user sees.
   virtual bool IsChecked(int id) const = 0;
@@ -75,6 +80,8 @@ class DialogSession {
   virtual int Selection(int id) const = 0;                  // LB_ERR when none
   virtual std::vector<int> TabStops(int id) const = 0;
   virtual int FocusedId() const = 0;  // 0 when no control has the focus
+  // An edit's selected characters, [start, end); start == end is the caret alone.
+  virtual std::pair<size_t, size_t> EditSelection(int id) const = 0;
   virtual const resources::DialogTemplate& Template() const = 0;
 };
 

@@ -1,5 +1,5 @@
 // Character classification in the ANSI code page of the process, for texts that the plug-in
-// walks with CharNextA.
+// walks with CharNextA, and the width of a text in a window's font.
 #include "platform/platform.h"
 
 namespace tamarind::platform {
@@ -16,6 +16,20 @@ bool IsAlphaNumericAt(const char* text) {
   WCHAR wide[2];
   int count = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, length, wide, 2);
   return count == 1 && ::IsCharAlphaNumericW(wide[0]) != FALSE;
+}
+
+int TextWidth(HWND window, const char* text) {
+  if (window == nullptr || text == nullptr) return 0;
+  HDC dc = ::GetDC(window);
+  if (dc == nullptr) return 0;
+  // A window's device context starts with the system font; the control's own is asked for.
+  HFONT font = reinterpret_cast<HFONT>(::SendMessageA(window, WM_GETFONT, 0, 0));
+  HGDIOBJ previous = font != nullptr ? ::SelectObject(dc, font) : nullptr;
+  SIZE size = {0, 0};
+  BOOL measured = ::GetTextExtentPoint32A(dc, text, ::lstrlenA(text), &size);
+  if (previous != nullptr) ::SelectObject(dc, previous);
+  ::ReleaseDC(window, dc);
+  return measured != FALSE ? size.cx : 0;
 }
 
 }  // namespace tamarind::platform
