@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "resources/resource_table.h"
+#include "platform/posix/resource_table.h"
 
 namespace tamarind::platform::posix {
 

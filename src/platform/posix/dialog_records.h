@@ -17,7 +17,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/automation.h"
-#include "resources/resource_table.h"
+#include "platform/posix/resource_table.h"
 
 namespace tamarind::platform::posix {
 
