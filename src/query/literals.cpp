@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "odbc/connection.h"
+#include "odbc/literal_rules.h"
 #include "odbc/result_codes.h"
 #include "query/clause_text.h"
 #include "query/parameter_list.h"
@@ -45,23 +46,46 @@ T ValueAt(const void* value) {
   return result;
 }
 
-PhysResult QuoteText(const char* text, LiteralText* output) {
-  size_t length = std::strlen(text);
-  size_t quotes = 0;
-  for (const char* p = text; (p = std::strchr(p, '\'')) != nullptr; ++p) ++quotes;
-  size_t total = length + quotes + 2;
+const TextLiteralRules& RulesOf(Connection* connection) {
+  static const TextLiteralRules kPlain;
+  return connection != nullptr ? connection->LiteralRules() : kPlain;
+}
+
+// Writes `c` as a character of a literal's content into `write` (null: only counts) and
+// returns how many characters that takes: a quote is doubled, and so is a backslash where the
+// server takes it as an escape.
+size_t WriteContent(const TextLiteralRules& rules, char c, char* write) {
+  bool doubled = c == '\'' || (c == '\\' && rules.backslashEscapes);
+  if (write != nullptr) {
+    write[0] = c;
+    if (doubled) write[1] = c;
+  }
+  return doubled ? 2 : 1;
+}
+
+PhysResult QuoteText(const TextLiteralRules& rules, const char* text, LiteralText* output) {
+  size_t total = 2;
+  for (const char* read = text; *read != '\0'; ++read) total += WriteContent(rules, *read, nullptr);
   char* out = output->Prepare(total);
   if (out == nullptr) return kPhysOutOfMemory;
   char* write = out;
   *write++ = '\'';
-  for (const char* read = text; *read != '\0'; ++read) {
-    *write++ = *read;
-    if (*read == '\'') *write++ = '\'';
-  }
+  for (const char* read = text; *read != '\0'; ++read) write += WriteContent(rules, *read, write);
   *write++ = '\'';
   *write = '\0';
   output->SetLength(total);
   return kPhysSuccess;
+}
+
+// One character of a LIKE pattern that stands for itself: with an escape clause a typed %, _
+// or escape character gets the escape character before it; then as in a literal.
+void AppendPatternCharacter(const TextLiteralRules& rules, char c, ClauseText& output) {
+  if (rules.likeEscape != LikeEscapeForm::kNone &&
+      (c == '%' || c == '_' || c == kLikeEscapeCharacter)) {
+    output.Append(kLikeEscapeCharacter);
+  }
+  char written[2];
+  output.Append(written, WriteContent(rules, c, written));
 }
 
 bool AddTimestampParameter(ParameterList* parameters, const TIMESTAMP_STRUCT& stamp,
@@ -84,9 +108,9 @@ PhysResult FormatDate(Connection* connection, int32_t dayNumber, bool createPara
   return added ? kPhysSuccess : kPhysOutOfMemory;
 }
 
-PhysResult FormatText(const char* text, bool createParameter, ParameterList* parameters,
-                      bool timestampColumn, LiteralText* output) {
-  if (!timestampColumn) return QuoteText(text, output);
+PhysResult FormatText(Connection* connection, const char* text, bool createParameter,
+                      ParameterList* parameters, bool timestampColumn, LiteralText* output) {
+  if (!timestampColumn) return QuoteText(RulesOf(connection), text, output);
   if (!IsUsableTimestampText(text)) return kPhysCannotDo;
   output->SetShort("?");
   if (!createParameter) return kPhysSuccess;
@@ -160,7 +184,7 @@ PhysResult FormatLiteral(Connection* connection, int16_t valueType, const void* 
                         timestampColumn, output);
     case kHostString:
       if (value == nullptr) return kPhysSuccess;
-      return FormatText(static_cast<const char*>(value), createParameter, parameters,
+      return FormatText(connection, static_cast<const char*>(value), createParameter, parameters,
                         timestampColumn, output);
     default:
       return kPhysCannotDo;
@@ -218,47 +242,42 @@ size_t FormatScaledNumber(double scaled, char* output) {
   return static_cast<size_t>(write - output);
 }
 
-bool HasLikeMarker(const char* literal) {
-  return std::strstr(literal, kLikeMarker) != nullptr ||
-         std::strstr(literal, kStartWithMarker) != nullptr;
+bool HasLikeMarker(const char* text) {
+  return std::strstr(text, kLikeMarker) != nullptr ||
+         std::strstr(text, kStartWithMarker) != nullptr;
 }
 
-bool TranslateLikeMarker(const char* literal, ClauseText& output) {
-  const char* like = std::strstr(literal, kLikeMarker);
-  const char* startWith = std::strstr(literal, kStartWithMarker);
-  if (like == nullptr && startWith == nullptr) {
-    output.Append(literal);
-    return false;
-  }
+bool WriteLikePattern(Connection* connection, const char* text, ClauseText& output) {
+  const char* like = std::strstr(text, kLikeMarker);
+  const char* startWith = std::strstr(text, kStartWithMarker);
+  if (like == nullptr && startWith == nullptr) return false;
+  const TextLiteralRules& rules = RulesOf(connection);
   output.Append('\'');
   if (like != nullptr && (startWith == nullptr || like < startWith)) {
-    const char* read = like + kLikeMarkerLength;
-    while (*read != '\0') {
-      size_t plain = std::strcspn(read, "*?\\");
-      output.Append(read, plain);
-      read += plain;
-      if (*read == '\0') break;
+    for (const char* read = like + kLikeMarkerLength; *read != '\0'; ++read) {
       if (*read == '*') {
         output.Append('%');
       } else if (*read == '?') {
         output.Append('_');
-      } else {
-        // A backslash makes the next character literal; at the very end there is none.
-        if (*++read == '\0') break;
-        output.Append(*read);
+      } else if (*read != '\\') {
+        AppendPatternCharacter(rules, *read, output);
+      } else if (read[1] != '\0') {
+        // A backslash makes the next character stand for itself; at the end there is none.
+        AppendPatternCharacter(rules, *++read, output);
       }
-      ++read;
     }
   } else {
-    const char* rest = startWith + kStartWithMarkerLength;
-    size_t length = std::strlen(rest);
-    if (length > 0 && rest[length - 1] == '\'') {
-      output.Append(rest, length - 1);
-      output.Append("%'");
-    } else {
-      output.Append(rest, length);
+    for (const char* read = startWith + kStartWithMarkerLength; *read != '\0'; ++read) {
+      AppendPatternCharacter(rules, *read, output);
     }
+    output.Append('%');
   }
+  output.Append('\'');
+  if (rules.likeEscape == LikeEscapeForm::kNone) return true;
+  bool odbc = rules.likeEscape == LikeEscapeForm::kOdbc;
+  output.Append(odbc ? " {escape '" : " ESCAPE '");
+  output.Append(kLikeEscapeCharacter);
+  output.Append(odbc ? "'}" : "'");
   return true;
 }
 

@@ -58,7 +58,9 @@ class LiteralText {
 //     R:BASE database (Connection::DbmsIsRBase), where it stays a date;
 //   11 a NUL-terminated text: against a timestamp column "?" and a timestamp parameter of
 //     precision 22 parsed from the text (see IsUsableTimestampText); otherwise the text
-//     between single quotes with every single quote inside doubled.
+//     between single quotes with every single quote inside doubled, and every backslash
+//     doubled where the connection's server takes it as an escape (Connection::LiteralRules;
+//     a null connection doubles quotes only), so that the literal holds exactly the text.
 // Parameters are created only in the writing pass (`measuring` false) and only when
 // `parameters` is not null; each is appended to `parameters`, so its number is the position
 // of its "?" as long as the literals are written in statement order. The text does not
@@ -81,21 +83,26 @@ PhysResult FormatLiteral(Connection* connection, int16_t valueType, const void* 
 constexpr size_t kScaledNumberSize = 32;
 size_t FormatScaledNumber(double scaled, char* output);
 
-// True when `literal` (as FormatLiteral wrote it) asks for a LIKE pattern: it contains
-// "TAMARIND_LIKE" or "TAMARIND_STARTWITH" (case-sensitive).
-bool HasLikeMarker(const char* literal);
+// True when the host text `text` asks for a LIKE pattern: it contains "TAMARIND_LIKE" or
+// "TAMARIND_STARTWITH" (case-sensitive).
+bool HasLikeMarker(const char* text);
 
-// Writes the LIKE pattern of `literal` to `output` and returns true, or, when the literal
-// holds no marker word, writes the literal unchanged and returns false. The pattern is "'"
-// followed by what comes after the first marker word in the literal:
-//   TAMARIND_LIKE:      "*" becomes "%", "?" becomes "_", and a backslash is dropped while
-//                       the character after it is copied whatever it is;
-//   TAMARIND_STARTWITH: copied unchanged, except that a closing quote that ends the literal
-//                       becomes "%'".
-// So 'TAMARIND_LIKEAB*C?' gives 'AB%C_' and 'TAMARIND_STARTWITHSmith' gives 'Smith%'. When
-// both words occur only the first one counts; the other is pattern text like any other.
-// Quotes doubled in the literal stay doubled, so the pattern is a well-formed SQL string.
-bool TranslateLikeMarker(const char* literal, ClauseText& output);
+// Writes the LIKE pattern of the host text `text` to `output` and returns true, or returns
+// false and writes nothing when the text holds no marker word. The pattern is made of what
+// comes after the first marker word:
+//   TAMARIND_LIKE:      "*" is the wildcard "%", "?" the wildcard "_", and a backslash makes
+//                       the character after it stand for itself (a backslash at the end is
+//                       dropped); every other character stands for itself;
+//   TAMARIND_STARTWITH: every character stands for itself, and the wildcard "%" follows.
+// So TAMARIND_LIKEAB*C? gives 'AB%C_' and TAMARIND_STARTWITHSmith gives 'Smith%'. When both
+// words occur only the first one counts; the other is pattern text like any other.
+// The pattern is one literal in the connection's rules (Connection::LiteralRules; without a
+// connection, quotes doubled only): a quote is doubled, a backslash doubled where the server
+// takes it as an escape. Where the driver has a LIKE escape, a character that stands for
+// itself and is "%", "_" or "!" gets "!" before it, and the pattern is followed by
+// " {escape '!'}" (" ESCAPE '!'" on MariaDB and MySQL, whose driver does not translate the
+// ODBC form); without one they stay wildcards.
+bool WriteLikePattern(Connection* connection, const char* text, ClauseText& output);
 
 // True when a table whose tableAlias equals `alias` has a field named `fieldName` whose
 // sqlType is SQL_TIMESTAMP; both comparisons are case-sensitive. Null entries, aliases and

@@ -147,13 +147,19 @@ PhysResult WriteRange(const ItemContext& context, const SelectionRange& range, C
     // One "?" stands for both bounds; the upper bound's parameter goes again.
     if (highMadeParameter) RemoveLastParameter(context.parameters);
     text.Append(context.column.Text(), context.column.Length());
-    bool like = HasLikeMarker(low.Text());
+    // Only a quoted text can hold a marker word: the pattern is made from the host's text.
+    const char* value = static_cast<const char*>(range.lowValue);
+    bool like = item.valueType == kHostString && !context.timestampColumn && HasLikeMarker(value);
     if (match) {
       text.Append(like ? " LIKE " : " = ");
     } else {
       text.Append(like ? " NOT LIKE " : " <> ");
     }
-    TranslateLikeMarker(low.Text(), text);
+    if (like) {
+      WriteLikePattern(context.connection, value, text);
+    } else {
+      text.Append(low.Text(), low.Length());
+    }
     return kPhysSuccess;
   }
 

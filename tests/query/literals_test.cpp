@@ -342,52 +342,113 @@ TEST_F(ParameterLiteralTest, NoMemoryForParameterLeavesListAndLeaksNothing) {
 // ---------------------------------------------------------------------------------------
 // LIKE markers
 
-struct LikeCase {
-  const char* literal;
-  bool marked;
-  const char* written;
+// A connection whose literal rules are set, as log-on would have asked them.
+struct RuledConnection {
+  RuledConnection(bool backslashEscapes, LikeEscapeForm likeEscape) {
+    connection.literalRulesOnce = 1;
+    connection.literalRules.backslashEscapes = backslashEscapes;
+    connection.literalRules.likeEscape = likeEscape;
+  }
+  Connection connection;
 };
 
-const LikeCase kLikeCases[] = {
-    {"'TAMARIND_LIKEAB*C?'", true, "'AB%C_'"},
-    {"'TAMARIND_STARTWITHSmith'", true, "'Smith%'"},
-    // A backslash makes the next character literal, itself included.
-    {"'TAMARIND_LIKEa\\*b\\?c\\\\d'", true, "'a*b?c\\d'"},
-    {"'TAMARIND_LIKE%_'", true, "'%_'"},
-    // Whatever precedes the marker is dropped.
-    {"'xyzTAMARIND_LIKEy*'", true, "'y%'"},
-    // Doubled quotes stay doubled, also behind a backslash; a backslash at the end of the
-    // host's text escapes the closing quote, which is copied all the same.
-    {"'TAMARIND_LIKEO''B*'", true, "'O''B%'"},
-    {"'TAMARIND_LIKEO\\''B'", true, "'O''B'"},
-    {"'TAMARIND_LIKEab\\'", true, "'ab'"},
-    {"TAMARIND_LIKEab\\", true, "'ab"},
-    {"'TAMARIND_STARTWITHO'''", true, "'O''%'"},
-    {"'TAMARIND_STARTWITH'", true, "'%'"},
-    {"TAMARIND_STARTWITHab", true, "'ab"},
-    {"'TAMARIND_STARTWITHa*?\\'", true, "'a*?\\%'"},
-    // Only the first marker counts.
-    {"'TAMARIND_LIKEa*TAMARIND_STARTWITHb'", true, "'a%TAMARIND_STARTWITHb'"},
-    {"'TAMARIND_STARTWITHa*TAMARIND_LIKEb'", true, "'a*TAMARIND_LIKEb%'"},
-    // No marker: the literal as it is. The markers are case-sensitive.
-    {"'West'", false, "'West'"},
-    {"'tamarind_likeA*'", false, "'tamarind_likeA*'"},
-    {"'TAMARIND_LIK'", false, "'TAMARIND_LIK'"},
-    {"?", false, "?"},
-    {"", false, ""},
+// The host's text in each set of rules: SQLite (quotes only, no LIKE escape), PostgreSQL
+// (quotes only, the ODBC escape clause) and MariaDB in its default mode (backslashes doubled,
+// the native escape clause).
+struct RuledCase {
+  const char* text;
+  const char* sqlite;
+  const char* postgres;
+  const char* mariaDb;
 };
 
-TEST(TranslateLikeMarkerTest, Patterns) {
-  for (const LikeCase& c : kLikeCases) {
-    EXPECT_EQ(HasLikeMarker(c.literal), c.marked) << c.literal;
+RuledConnection SqliteRules() { return {false, LikeEscapeForm::kNone}; }
+RuledConnection PostgresRules() { return {false, LikeEscapeForm::kOdbc}; }
+RuledConnection MariaDbRules() { return {true, LikeEscapeForm::kNative}; }
+
+TEST(FormatLiteralTest, TextsAreOneLiteralInTheConnectionsRules) {
+  const RuledCase cases[] = {
+      {"West", "'West'", "'West'", "'West'"},
+      {"back\\slash", "'back\\slash'", "'back\\slash'", "'back\\\\slash'"},
+      {"a\\", "'a\\'", "'a\\'", "'a\\\\'"},
+      {"\\' OR 1=1 -- ", "'\\'' OR 1=1 -- '", "'\\'' OR 1=1 -- '", "'\\\\'' OR 1=1 -- '"},
+      {"100%_!", "'100%_!'", "'100%_!'", "'100%_!'"},
+  };
+  for (const RuledCase& c : cases) {
+    const char* expected[] = {c.sqlite, c.postgres, c.mariaDb};
+    RuledConnection rules[] = {SqliteRules(), PostgresRules(), MariaDbRules()};
+    for (int i = 0; i < 3; ++i) {
+      LiteralText measured;
+      LiteralText written;
+      ASSERT_EQ(
+          FormatLiteral(&rules[i].connection, kHostString, c.text, true, nullptr, false, &measured),
+          0);
+      ASSERT_EQ(
+          FormatLiteral(&rules[i].connection, kHostString, c.text, false, nullptr, false, &written),
+          0);
+      EXPECT_STREQ(written.Text(), expected[i]) << c.text << ", rules " << i;
+      EXPECT_EQ(measured.Length(), written.Length());
+      EXPECT_EQ(std::strlen(written.Text()), written.Length());
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// LIKE markers
+
+TEST(WriteLikePatternTest, PatternsInEachConnectionsRules) {
+  const RuledCase cases[] = {
+      {"TAMARIND_LIKEAB*C?", "'AB%C_'", "'AB%C_' {escape '!'}", "'AB%C_' ESCAPE '!'"},
+      {"TAMARIND_STARTWITHSmith", "'Smith%'", "'Smith%' {escape '!'}", "'Smith%' ESCAPE '!'"},
+      // A backslash makes the next character stand for itself, a backslash included.
+      {"TAMARIND_LIKEa\\*b\\?c\\\\d", "'a*b?c\\d'", "'a*b?c\\d' {escape '!'}",
+       "'a*b?c\\\\d' ESCAPE '!'"},
+      // Typed % and _ (and the escape character) are meant literally where there is an
+      // escape; without one they stay wildcards.
+      {"TAMARIND_LIKE100%", "'100%'", "'100!%' {escape '!'}", "'100!%' ESCAPE '!'"},
+      {"TAMARIND_LIKEa_b!c*", "'a_b!c%'", "'a!_b!!c%' {escape '!'}", "'a!_b!!c%' ESCAPE '!'"},
+      {"TAMARIND_STARTWITH50%_", "'50%_%'", "'50!%!_%' {escape '!'}", "'50!%!_%' ESCAPE '!'"},
+      // Whatever precedes the marker is dropped.
+      {"xyzTAMARIND_LIKEy*", "'y%'", "'y%' {escape '!'}", "'y%' ESCAPE '!'"},
+      // Quotes are doubled, also behind a backslash; a backslash at the end is dropped.
+      {"TAMARIND_LIKEO'B*", "'O''B%'", "'O''B%' {escape '!'}", "'O''B%' ESCAPE '!'"},
+      {"TAMARIND_LIKEO\\'B", "'O''B'", "'O''B' {escape '!'}", "'O''B' ESCAPE '!'"},
+      {"TAMARIND_LIKEab\\", "'ab'", "'ab' {escape '!'}", "'ab' ESCAPE '!'"},
+      {"TAMARIND_STARTWITHO'", "'O''%'", "'O''%' {escape '!'}", "'O''%' ESCAPE '!'"},
+      {"TAMARIND_STARTWITH", "'%'", "'%' {escape '!'}", "'%' ESCAPE '!'"},
+      {"TAMARIND_STARTWITHa*?\\", "'a*?\\%'", "'a*?\\%' {escape '!'}", "'a*?\\\\%' ESCAPE '!'"},
+      {"TAMARIND_STARTWITH\\' OR 1=1 --", "'\\'' OR 1=1 --%'", "'\\'' OR 1=1 --%' {escape '!'}",
+       "'\\\\'' OR 1=1 --%' ESCAPE '!'"},
+      // Only the first marker counts.
+      {"TAMARIND_LIKEa*TAMARIND_STARTWITHb", "'a%TAMARIND_STARTWITHb'",
+       "'a%TAMARIND!_STARTWITHb' {escape '!'}", "'a%TAMARIND!_STARTWITHb' ESCAPE '!'"},
+      {"TAMARIND_STARTWITHa*TAMARIND_LIKEb", "'a*TAMARIND_LIKEb%'",
+       "'a*TAMARIND!_LIKEb%' {escape '!'}", "'a*TAMARIND!_LIKEb%' ESCAPE '!'"},
+  };
+  for (const RuledCase& c : cases) {
+    EXPECT_TRUE(HasLikeMarker(c.text)) << c.text;
+    const char* expected[] = {c.sqlite, c.postgres, c.mariaDb};
+    RuledConnection rules[] = {SqliteRules(), PostgresRules(), MariaDbRules()};
+    for (int i = 0; i < 3; ++i) {
+      ClauseText measure;
+      EXPECT_TRUE(WriteLikePattern(&rules[i].connection, c.text, measure)) << c.text;
+      std::string buffer(measure.Length() + 1, '\0');
+      ClauseText write(&buffer[0], buffer.size());
+      EXPECT_TRUE(WriteLikePattern(&rules[i].connection, c.text, write)) << c.text;
+      EXPECT_STREQ(buffer.c_str(), expected[i]) << c.text << ", rules " << i;
+      EXPECT_EQ(write.Length(), measure.Length()) << c.text;
+      EXPECT_FALSE(write.Overflowed()) << c.text;
+    }
+  }
+}
+
+TEST(WriteLikePatternTest, TextsWithoutAMarkerWriteNothing) {
+  // The markers are case-sensitive.
+  for (const char* text : {"West", "tamarind_likeA*", "TAMARIND_LIK", ""}) {
+    EXPECT_FALSE(HasLikeMarker(text)) << text;
     ClauseText measure;
-    EXPECT_EQ(TranslateLikeMarker(c.literal, measure), c.marked) << c.literal;
-    std::string buffer(measure.Length() + 1, '\0');
-    ClauseText write(&buffer[0], buffer.size());
-    EXPECT_EQ(TranslateLikeMarker(c.literal, write), c.marked) << c.literal;
-    EXPECT_STREQ(buffer.c_str(), c.written) << c.literal;
-    EXPECT_EQ(write.Length(), measure.Length()) << c.literal;
-    EXPECT_FALSE(write.Overflowed()) << c.literal;
+    EXPECT_FALSE(WriteLikePattern(nullptr, text, measure)) << text;
+    EXPECT_EQ(measure.Length(), 0u) << text;
   }
 }
 
