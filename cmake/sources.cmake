@@ -254,6 +254,8 @@ add_executable(tamarind-host
   tools/host/plugin_library.cpp
   tools/host/info_command.cpp
   tools/host/session.cpp
+  tools/host/logon_options.cpp
+  tools/host/usage.cpp
   tools/host/connection_commands.cpp
   tools/host/catalog_commands.cpp
   tools/host/host_values.cpp

@@ -6,25 +6,21 @@
 #include <vector>
 
 #include "commands.h"
+#include "logon_options.h"
+#include "usage.h"
 
 namespace tamarind::host {
 namespace {
 
 constexpr uint16_t kMaxTables = 4096;
 
-// --user U and --password P among the arguments; the others are returned.
-Arguments TakeLogOnOptions(const Arguments& arguments, std::string* user, std::string* password) {
-  Arguments rest;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    if (arguments[i] == "--user" && i + 1 < arguments.size()) {
-      *user = arguments[++i];
-    } else if (arguments[i] == "--password" && i + 1 < arguments.size()) {
-      *password = arguments[++i];
-    } else {
-      rest.push_back(arguments[i]);
-    }
-  }
-  return rest;
+// The command's log-on options taken out of `arguments`, or false with the usage printed.
+bool TakeCommandLogOn(const char* command, Arguments* arguments, LogOnOptions* logOn) {
+  std::string error;
+  if (TakeLogOnOptions(arguments, false, logOn, &error)) return true;
+  std::fprintf(stderr, "tamarind-host: %s\n", error.c_str());
+  PrintCommandUsage(command, stderr);
+  return false;
 }
 
 const char* HostTypeName(int16_t type) {
@@ -46,8 +42,9 @@ const char* HostTypeName(int16_t type) {
 }  // namespace
 
 int RunTables(PluginLibrary& plugin, const Arguments& arguments) {
-  std::string user, password;
-  Arguments rest = TakeLogOnOptions(arguments, &user, &password);
+  Arguments rest = arguments;
+  LogOnOptions logOn;
+  if (!TakeCommandLogOn("tables", &rest, &logOn)) return 2;
   TableListOptions options;
   std::memset(&options, 0, sizeof options);
   std::string dataSource;
@@ -73,10 +70,7 @@ int RunTables(PluginLibrary& plugin, const Arguments& arguments) {
     }
   }
   if (dataSource.empty()) {
-    std::fprintf(stderr,
-                 "usage: tamarind-host tables DSN [--tables] [--views] [--system] [--synonyms]\n"
-                 "         [--procedures] [--name PATTERN] [--owner PATTERN] [--dialog]\n"
-                 "         [--user U --password P]   (no kind given: tables and views)\n");
+    PrintCommandUsage("tables", stderr);
     return 2;
   }
   if (!anyKind) options.listTables = options.listViews = 1;
@@ -86,7 +80,7 @@ int RunTables(PluginLibrary& plugin, const Arguments& arguments) {
     return 1;
   }
   PluginSession session(plugin);
-  LoggedOn logon(plugin, dataSource, user, password);
+  LoggedOn logon(plugin, dataSource, logOn.user.value_or(""), logOn.password.value_or(""));
   if (!logon.ok()) return 1;
   std::vector<char*> names(kMaxTables, nullptr);
   std::vector<int16_t> kinds(kMaxTables, 0);
@@ -112,8 +106,9 @@ int RunTables(PluginLibrary& plugin, const Arguments& arguments) {
 }
 
 int RunFields(PluginLibrary& plugin, const Arguments& arguments) {
-  std::string user, password;
-  Arguments rest = TakeLogOnOptions(arguments, &user, &password);
+  Arguments rest = arguments;
+  LogOnOptions logOn;
+  if (!TakeCommandLogOn("fields", &rest, &logOn)) return 2;
   int16_t kind = 1;
   Arguments positional;
   for (const std::string& a : rest) {
@@ -124,8 +119,7 @@ int RunFields(PluginLibrary& plugin, const Arguments& arguments) {
     }
   }
   if (positional.size() != 2) {
-    std::fprintf(stderr,
-                 "usage: tamarind-host fields DSN TABLE [--procedure] [--user U --password P]\n");
+    PrintCommandUsage("fields", stderr);
     return 2;
   }
   if (!Require(plugin.SQLOpenDataFileIfRecognizedVer19, "SQLOpenDataFileIfRecognizedVer19") ||
@@ -135,7 +129,7 @@ int RunFields(PluginLibrary& plugin, const Arguments& arguments) {
     return 1;
   }
   PluginSession session(plugin);
-  LoggedOn logon(plugin, positional[0], user, password);
+  LoggedOn logon(plugin, positional[0], logOn.user.value_or(""), logOn.password.value_or(""));
   if (!logon.ok()) return 1;
   char errorText[256] = "";
   char empty[1] = "";

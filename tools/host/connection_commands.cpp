@@ -5,6 +5,8 @@
 #include <string>
 
 #include "commands.h"
+#include "logon_options.h"
+#include "usage.h"
 
 namespace tamarind::host {
 namespace {
@@ -28,7 +30,7 @@ const char* FamilyOfDialect(int16_t code) {
 
 int RunSources(PluginLibrary& plugin, const Arguments& arguments) {
   if (arguments.size() > 1) {
-    std::fprintf(stderr, "usage: tamarind-host sources [FILTER]\n");
+    PrintCommandUsage("sources", stderr);
     return 2;
   }
   if (!Require(plugin.SQLFetchDatabaseNameVer17, "SQLFetchDatabaseNameVer17") ||
@@ -50,22 +52,18 @@ int RunSources(PluginLibrary& plugin, const Arguments& arguments) {
   return 0;
 }
 
-int RunLogOn(PluginLibrary& plugin, const Arguments& arguments) {
+int RunLogOn(PluginLibrary& plugin, const Arguments& given) {
+  Arguments arguments = given;
+  LogOnOptions logOn;
+  std::string error;
+  bool usable = TakeLogOnOptions(&arguments, false, &logOn, &error);
   std::string dataSource;
-  std::string user;
   std::string database;
-  std::string password;
-  bool havePassword = false;
+  bool havePassword = logOn.password.has_value();
   bool connectOnly = false;
-  for (size_t i = 0; i < arguments.size(); ++i) {
+  for (size_t i = 0; usable && i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    bool hasValue = i + 1 < arguments.size();
-    if (argument == "--user" && hasValue) {
-      user = arguments[++i];
-    } else if (argument == "--password" && hasValue) {
-      password = arguments[++i];
-      havePassword = true;
-    } else if (argument == "--database" && hasValue) {
+    if (argument == "--database" && i + 1 < arguments.size()) {
       database = arguments[++i];
     } else if (argument == "--connect-only") {
       connectOnly = true;
@@ -74,18 +72,16 @@ int RunLogOn(PluginLibrary& plugin, const Arguments& arguments) {
     } else if (dataSource.empty() && argument.compare(0, 2, "--") != 0) {
       dataSource = argument;
     } else {
-      dataSource.clear();
-      break;
+      usable = false;
     }
   }
-  if (dataSource.empty()) {
-    std::fprintf(stderr,
-                 "usage: tamarind-host logon DSN [--user U] [--database D]\n"
-                 "                              [--password P [--connect-only] | --prompt]\n"
-                 "  --password gives the plug-in a password buffer (SQLConnect first);\n"
-                 "  --prompt leaves it out, so the driver completes the log-on.\n");
+  if (!usable || dataSource.empty()) {
+    if (!error.empty()) std::fprintf(stderr, "tamarind-host: %s\n", error.c_str());
+    PrintCommandUsage("logon", stderr);
     return 2;
   }
+  const std::string user = logOn.user.value_or("");
+  const std::string password = logOn.password.value_or("");
   if (!Require(plugin.SQLLogOnSQLServerVer16, "SQLLogOnSQLServerVer16") ||
       !Require(plugin.SQLLogOffSQLServer, "SQLLogOffSQLServer") ||
       !Require(plugin.SQLFetchConnectInfo, "SQLFetchConnectInfo")) {

@@ -9,36 +9,8 @@
 #include "commands.h"
 #include "interruption.h"
 #include "plugin_library.h"
+#include "usage.h"
 #include "user_answers.h"
-
-namespace {
-
-void PrintUsage() {
-  std::fprintf(stderr,
-               "usage: tamarind-host [--library PATH] COMMAND\n"
-               "commands:\n"
-               "  info [LIBRARY]   initialise the plug-in, print its version and capabilities\n"
-               "  sources [FILTER] list the ODBC data sources as the host offers them\n"
-               "  logon DSN [--user U] [--database D] [--password P [--connect-only] | --prompt]\n"
-               "                   log on, print the log-on record and connection facts, log off\n"
-               "  tables DSN [--tables --views --system --synonyms --procedures]\n"
-               "             [--name PATTERN] [--owner PATTERN] [--dialog] [--user U --password P]\n"
-               "                   list the tables, views and procedures a report can use\n"
-               "  fields DSN TABLE [--procedure] [--user U --password P]\n"
-               "                   the fields and indexes of one table\n"
-               "  sql REPORT       the report's query in the display layout (text-only mode)\n"
-               "  run REPORT [--csv] [--limit N] [--yes]\n"
-               "                   run the report's query and print its rows\n"
-               "  lookup REPORT KEY... [--table NAME] [--key FIELD] [--csv]\n"
-               "                   the records of one table that match each key value\n"
-               "Report commands also take [--dsn DSN] [--user U] [--password P] (in place of\n"
-               "the report's) and [--param NAME=VALUE]... (a stored procedure's parameter\n"
-               "values, typed into the parameter dialog in the order given); --yes answers\n"
-               "the record-count question with Yes. REPORT is a JSON report file (README.md).\n"
-               "The library defaults to libtamarind_odbc.so next to this program.\n");
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::string library;
@@ -48,23 +20,42 @@ int main(int argc, char** argv) {
       library = argv[next + 1];
       next += 2;
     } else if (std::strcmp(argv[next], "--help") == 0) {
-      PrintUsage();
+      tamarind::host::PrintProgramUsage(stdout);
       return 0;
     } else {
       std::fprintf(stderr, "tamarind-host: unknown option %s\n", argv[next]);
-      PrintUsage();
+      tamarind::host::PrintProgramUsage(stderr);
       return 2;
     }
   }
   if (next >= argc) {
-    PrintUsage();
+    tamarind::host::PrintProgramUsage(stderr);
     return 2;
   }
   std::string command = argv[next++];
   tamarind::host::Arguments arguments(argv + next, argv + argc);
+  if (command == "help") {  // `help` and `help COMMAND`, as --help
+    if (arguments.empty()) {
+      tamarind::host::PrintProgramUsage(stdout);
+      return 0;
+    }
+    command = arguments[0];
+    arguments = {"--help"};
+  }
+  if (!tamarind::host::IsCommand(command)) {
+    std::fprintf(stderr, "tamarind-host: unknown command %s\n", command.c_str());
+    tamarind::host::PrintProgramUsage(stderr);
+    return 2;
+  }
+  for (const std::string& argument : arguments) {
+    if (argument == "--help") {
+      tamarind::host::PrintCommandUsage(command, stdout);
+      return 0;
+    }
+  }
   if (command == "info") {
     if (arguments.size() > 1) {
-      PrintUsage();
+      tamarind::host::PrintCommandUsage(command, stderr);
       return 2;
     }
     if (!arguments.empty() && library.empty()) library = arguments[0];
@@ -105,8 +96,5 @@ int main(int argc, char** argv) {
   if (command == "fields") return tamarind::host::RunFields(plugin, arguments);
   if (command == "sql") return tamarind::host::RunSql(plugin, arguments, answers);
   if (command == "run") return tamarind::host::RunReport(plugin, arguments, answers);
-  if (command == "lookup") return tamarind::host::RunLookup(plugin, arguments, answers);
-  std::fprintf(stderr, "tamarind-host: unknown command %s\n", command.c_str());
-  PrintUsage();
-  return 2;
+  return tamarind::host::RunLookup(plugin, arguments, answers);
 }

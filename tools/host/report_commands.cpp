@@ -11,8 +11,10 @@
 
 #include "commands.h"
 #include "interruption.h"
+#include "logon_options.h"
 #include "report_run.h"
 #include "row_output.h"
+#include "usage.h"
 
 namespace tamarind::host {
 namespace {
@@ -20,28 +22,28 @@ namespace {
 struct ReportArguments {
   std::string reportPath;
   Arguments positional;  // after the report file: lookup keys
-  std::string dataSource;
-  std::string user;
-  std::string password;
-  bool haveUser = false;
-  bool havePassword = false;
+  LogOnOptions logOn;    // in place of the report's own
   bool csv = false;
   long limit = -1;  // rows to read at most; -1 all
+  std::string exportDirectory;
   std::string table;
   std::string keyField;
 };
 
 // Reads the arguments of the report commands; `allowed` lists the options the command takes
-// besides --dsn, --user and --password. False for anything else.
-bool ParseArguments(const Arguments& arguments, std::initializer_list<const char*> allowed,
-                    ReportArguments* parsed) {
+// besides the log-on options. False, with the command's usage printed, for anything else.
+bool ParseArguments(const char* command, const Arguments& given,
+                    std::initializer_list<const char*> allowed, ReportArguments* parsed) {
   auto allows = [&](const std::string& option) {
     for (const char* name : allowed) {
       if (option == name) return true;
     }
-    return option == "--dsn" || option == "--user" || option == "--password";
+    return false;
   };
-  for (size_t i = 0; i < arguments.size(); ++i) {
+  Arguments arguments = given;
+  std::string error;
+  bool usable = TakeLogOnOptions(&arguments, true, &parsed->logOn, &error);
+  for (size_t i = 0; usable && i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     bool hasValue = i + 1 < arguments.size();
     if (a.compare(0, 2, "--") != 0) {
@@ -52,31 +54,36 @@ bool ParseArguments(const Arguments& arguments, std::initializer_list<const char
       }
       continue;
     }
-    if (!allows(a)) return false;
-    if (a == "--csv") {
+    if (!allows(a)) {
+      error = "unknown option " + a;
+      usable = false;
+    } else if (a == "--csv") {
       parsed->csv = true;
     } else if (!hasValue) {
-      return false;
-    } else if (a == "--dsn") {
-      parsed->dataSource = arguments[++i];
-    } else if (a == "--user") {
-      parsed->user = arguments[++i];
-      parsed->haveUser = true;
-    } else if (a == "--password") {
-      parsed->password = arguments[++i];
-      parsed->havePassword = true;
+      error = a + " needs a value";
+      usable = false;
     } else if (a == "--limit") {
       char* end = nullptr;
       errno = 0;
       parsed->limit = std::strtol(arguments[++i].c_str(), &end, 10);
-      if (errno != 0 || *end != '\0' || arguments[i].empty() || parsed->limit < 0) return false;
+      if (errno != 0 || *end != '\0' || arguments[i].empty() || parsed->limit < 0) {
+        error = "--limit needs a number of rows";
+        usable = false;
+      }
+    } else if (a == "--export") {
+      parsed->exportDirectory = arguments[++i];
     } else if (a == "--table") {
       parsed->table = arguments[++i];
     } else if (a == "--key") {
       parsed->keyField = arguments[++i];
     }
   }
-  return !parsed->reportPath.empty();
+  if (usable && parsed->reportPath.empty()) usable = false;
+  if (!usable) {
+    if (!error.empty()) std::fprintf(stderr, "tamarind-host: %s\n", error.c_str());
+    PrintCommandUsage(command, stderr);
+  }
+  return usable;
 }
 
 // The report named by the arguments, with their data source and log-on in place of the
@@ -87,9 +94,12 @@ bool LoadReportFor(const ReportArguments& arguments, Report* report) {
     std::fprintf(stderr, "tamarind-host: %s\n", error.c_str());
     return false;
   }
-  if (!arguments.dataSource.empty()) report->dataSource = arguments.dataSource;
-  if (arguments.haveUser) report->user = arguments.user;
-  if (arguments.havePassword) report->password = arguments.password;
+  const LogOnOptions& logOn = arguments.logOn;
+  if (logOn.dataSource.has_value() && !logOn.dataSource->empty()) {
+    report->dataSource = *logOn.dataSource;
+  }
+  if (logOn.user.has_value()) report->user = *logOn.user;
+  if (logOn.password.has_value()) report->password = *logOn.password;
   return true;
 }
 
@@ -203,10 +213,9 @@ void PrintRowCount(uint32_t rows, bool limited) {
 
 int RunSql(PluginLibrary& plugin, const Arguments& arguments, const UserAnswers& answers) {
   ReportArguments parsed;
-  if (!ParseArguments(arguments, {}, &parsed) || !parsed.positional.empty()) {
-    std::fprintf(stderr,
-                 "usage: tamarind-host sql REPORT [--dsn DSN] [--user U] "
-                 "[--password P] [--param NAME=VALUE]...\n");
+  if (!ParseArguments("sql", arguments, {}, &parsed)) return 2;
+  if (!parsed.positional.empty()) {
+    PrintCommandUsage("sql", stderr);
     return 2;
   }
   Report report;
@@ -240,10 +249,9 @@ int RunSql(PluginLibrary& plugin, const Arguments& arguments, const UserAnswers&
 
 int RunReport(PluginLibrary& plugin, const Arguments& arguments, const UserAnswers& answers) {
   ReportArguments parsed;
-  if (!ParseArguments(arguments, {"--csv", "--limit"}, &parsed) || !parsed.positional.empty()) {
-    std::fprintf(stderr,
-                 "usage: tamarind-host run REPORT [--csv] [--limit N] [--yes] "
-                 "[--dsn DSN] [--user U] [--password P] [--param NAME=VALUE]...\n");
+  if (!ParseArguments("run", arguments, {"--csv", "--limit", "--export"}, &parsed)) return 2;
+  if (!parsed.positional.empty()) {
+    PrintCommandUsage("run", stderr);
     return 2;
   }
   Report report;
@@ -292,11 +300,9 @@ int RunReport(PluginLibrary& plugin, const Arguments& arguments, const UserAnswe
 
 int RunLookup(PluginLibrary& plugin, const Arguments& arguments, const UserAnswers& answers) {
   ReportArguments parsed;
-  if (!ParseArguments(arguments, {"--csv", "--table", "--key"}, &parsed) ||
-      parsed.positional.empty()) {
-    std::fprintf(stderr,
-                 "usage: tamarind-host lookup REPORT KEY... [--table NAME] "
-                 "[--key FIELD] [--csv] [--dsn DSN] [--user U] [--password P]\n");
+  if (!ParseArguments("lookup", arguments, {"--csv", "--table", "--key"}, &parsed)) return 2;
+  if (parsed.positional.empty()) {
+    PrintCommandUsage("lookup", stderr);
     return 2;
   }
   Report report;
