@@ -265,6 +265,7 @@ add_executable(tamarind-host
   tools/host/user_answers.cpp
   tools/host/interruption.cpp
   tools/host/row_output.cpp
+  tools/host/memo_export.cpp
   tools/host/report_run.cpp
   tools/host/report_commands.cpp)
 target_include_directories(tamarind-host PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include)

@@ -19,3 +19,8 @@ tamarind_add_test(host_sample_outputs_test host/sample_outputs_test.cpp host/hos
 add_dependencies(host_sample_outputs_test tamarind_sample_db)
 target_compile_definitions(host_sample_outputs_test PRIVATE
   TAMARIND_SAMPLE_DB_PATH="${TAMARIND_SAMPLE_DB}")
+
+# Pieces of the reference host on their own.
+tamarind_add_test(host_parts_test host/host_parts_test.cpp
+  ${PROJECT_SOURCE_DIR}/tools/host/memo_export.cpp ${PROJECT_SOURCE_DIR}/tools/host/row_output.cpp)
+target_include_directories(host_parts_test PRIVATE ${PROJECT_SOURCE_DIR}/tools/host)

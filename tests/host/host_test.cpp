@@ -131,3 +131,29 @@ TEST(ReferenceHost, UnloadableLibraryIsAnError) {
 }
 
 }  // namespace
+
+// --help for the program and for every command, on standard output and with status 0; usage
+// errors print the command's usage on standard error with status 2.
+TEST(ReferenceHost, HelpForTheProgramAndEachCommand) {
+  int status = -1;
+  std::string program = Host("--help", &status);
+  EXPECT_EQ(status, 0);
+  for (const char* command :
+       {"info", "sources", "logon", "tables", "fields", "sql", "run", "lookup"}) {
+    EXPECT_NE(program.find(std::string("\n  ") + command + " "), std::string::npos) << program;
+    std::string own = Host(std::string(command) + " --help 2>/dev/null", &status);
+    EXPECT_EQ(status, 0) << command;
+    EXPECT_EQ(own.rfind(std::string("usage: tamarind-host ") + command, 0), 0u) << own;
+    EXPECT_EQ(Host(std::string("help ") + command, &status), own);
+  }
+  EXPECT_NE(Host("run --help").find("--export DIR"), std::string::npos);
+
+  std::string output = Host("tables TamarindSQLite --user 2>&1", &status);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(output.rfind("tamarind-host: --user needs a value\nusage: tamarind-host tables", 0),
+            0u)
+      << output;
+  output = Host("frobnicate 2>&1", &status);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(output.rfind("tamarind-host: unknown command frobnicate\n", 0), 0u) << output;
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,69 @@ TEST_F(ReportCommands, EveryRowOfTheSampleReportMatchesTheDatabase) {
     EXPECT_DOUBLE_EQ(std::stod(rows[i][5]), std::stod(expected[i][1].value_or("0"))) << "row " << i;
     EXPECT_EQ(rows[i][6], expected[i][2].value_or("")) << "row " << i;
   }
+}
+
+uint32_t Read32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (char c : bytes) {
+    hex += kDigits[static_cast<uint8_t>(c) >> 4];
+    hex += kDigits[static_cast<uint8_t>(c) & 15];
+  }
+  return hex;
+}
+
+// --export: each picture as the bitmap file the database holds (the file header the plug-in
+// takes off put back), each memo text as its text, named by row, table and field; a value
+// that is NULL or empty writes no file.
+TEST_F(ReportCommands, ExportWritesPicturesAsBitmapFilesAndMemosAsText) {
+  TempDir out;
+  const std::string directory = out.File("export");  // made by the host
+  HostOutput output = RunHost("run --csv --yes --limit 3 --export " + Quoted(directory) + " " +
+                              Quoted(kSampleReport));
+  ASSERT_EQ(output.status, 0) << output.err;
+  EXPECT_EQ(output.err, "");
+  std::vector<std::string> written = FilesWithPrefix(directory, "row");
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{
+                         "row000001-Customers-Remarks.txt", "row000001-Employees-Notes.txt",
+                         "row000001-Employees-Photo.bmp", "row000002-Customers-Remarks.txt"}));
+  EXPECT_EQ(ReadFile(directory + "/row000001-Customers-Remarks.txt"), "Pays within ten days.");
+  EXPECT_EQ(ReadFile(directory + "/row000001-Employees-Notes.txt"),
+            "Joined from the Leeds office.");
+
+  const std::string picture = directory + "/row000001-Employees-Photo.bmp";
+  std::string bitmap = ReadFile(picture);
+  ASSERT_GE(bitmap.size(), 54u);
+  EXPECT_EQ(bitmap.substr(0, 2), "BM");
+  EXPECT_EQ(Read32(bitmap, 2), bitmap.size());  // bfSize
+  EXPECT_EQ(Read32(bitmap, 10), 54u);           // bfOffBits: 24 bits, no colour table
+  EXPECT_EQ(Read32(bitmap, 14), 40u);           // the BITMAPINFOHEADER follows
+  tamarind::testing::RawConnection db(std::string("DSN=") + kSampleDsn);
+  ASSERT_TRUE(db.connected()) << db.error();
+  std::vector<tamarind::testing::TextRow> stored =
+      db.Query("SELECT hex(Photo) FROM Employees WHERE LastName = 'Ashworth'");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(Hex(bitmap), stored[0][0].value_or(""));
+  // A standard converter reads it, where one is installed (netpbm).
+  if (std::system("command -v bmptopnm >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(std::system(("bmptopnm " + Quoted(picture) + " >/dev/null 2>&1").c_str()), 0);
+  }
+
+  // A directory that cannot be made ends the run before the query.
+  std::string blocker = out.Write("file", "");
+  output = RunHost("run --csv --yes --export " + Quoted(blocker + "/export") + " " +
+                   Quoted(kSampleReport));
+  EXPECT_EQ(output.status, 1);
+  EXPECT_NE(output.err.find("cannot make " + blocker + "/export"), std::string::npos)
+      << output.err;
+  EXPECT_EQ(output.out, "");
 }
 
 TEST_F(ReportCommands, SelectionSortAndEditsSelectTheRows) {

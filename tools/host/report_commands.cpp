@@ -265,6 +265,15 @@ int RunReport(PluginLibrary& plugin, const Arguments& arguments, const UserAnswe
        !Require(plugin.SQLFreePersistentMemoField, "SQLFreePersistentMemoField"))) {
     return 1;
   }
+  MemoExport memoExport(parsed.exportDirectory);
+  if (!parsed.exportDirectory.empty()) {
+    std::string error;
+    if (!memoExport.Open(&error)) {
+      std::fprintf(stderr, "tamarind-host: %s\n", error.c_str());
+      return 1;
+    }
+    run.ExportMemos(&memoExport);
+  }
   QueryTextParts parts = {};  // not written outside text-only mode
   if (PhysResult built = run.BuildQuery(1, 0, &parts, answers); built != 0) {
     return built == 6 ? kExitCancelled : 1;
@@ -290,6 +299,11 @@ int RunReport(PluginLibrary& plugin, const Arguments& arguments, const UserAnswe
       if (outcome == ReportRun::Outcome::kFailed) status = 1;
       if (outcome != ReportRun::Outcome::kRecord) break;
       if (!printer.Add(run.Cells())) return 1;  // nobody reads the rows any more
+      if (!run.ExportError().empty()) {
+        std::fprintf(stderr, "tamarind-host: %s\n", run.ExportError().c_str());
+        status = 1;
+        break;
+      }
       progress.Row(++rows);
     }
   }

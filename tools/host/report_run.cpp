@@ -21,28 +21,49 @@ constexpr size_t kErrorTextSize = 1024;
 
 // A picture comes back as a packed bitmap (its header, colour table and bits) in a movable
 // global memory block; on Linux the plug-in's stand-in hands out the block's address as its
-// handle. `size` is the block's length: the spooled bitmap file less its 14-byte header.
-std::string DescribePicture(void* handle, int32_t size) {
-  std::string text = "picture, " + std::to_string(size) + " bytes";
+// handle. Its bytes for the life of the object.
+class PictureBlock {
+ public:
+  // `size` is the block's length on Linux: the spooled bitmap file less its 14-byte header.
+  PictureBlock(void* handle, int32_t size) : handle_(handle) {
 #if defined(_WIN32)
-  const uint8_t* block = static_cast<const uint8_t*>(GlobalLock(handle));
-  size = static_cast<int32_t>(GlobalSize(handle));
-  text = "picture, " + std::to_string(size) + " bytes";
+    data_ = static_cast<const uint8_t*>(GlobalLock(handle));
+    size_ = data_ != nullptr ? GlobalSize(handle) : 0;
+    (void)size;
 #else
-  const uint8_t* block = static_cast<const uint8_t*>(handle);
+    data_ = static_cast<const uint8_t*>(handle);
+    size_ = data_ != nullptr && size > 0 ? static_cast<size_t>(size) : 0;
 #endif
+  }
+  ~PictureBlock() {
+#if defined(_WIN32)
+    if (data_ != nullptr) GlobalUnlock(handle_);
+#endif
+  }
+  PictureBlock(const PictureBlock&) = delete;
+  PictureBlock& operator=(const PictureBlock&) = delete;
+
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  void* handle_;
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+std::string DescribePicture(const PictureBlock& block) {
+  std::string text = "picture, " + std::to_string(block.size()) + " bytes";
   uint32_t headerSize = 0;
-  if (block != nullptr && size >= 40) std::memcpy(&headerSize, block, sizeof headerSize);
+  if (block.size() >= 40) std::memcpy(&headerSize, block.data(), sizeof headerSize);
   if (headerSize >= 40) {  // a BITMAPINFOHEADER: the dimensions are worth showing
     int32_t width, height;
-    std::memcpy(&width, block + 4, sizeof width);
-    std::memcpy(&height, block + 8, sizeof height);
+    std::memcpy(&width, block.data() + 4, sizeof width);
+    std::memcpy(&height, block.data() + 8, sizeof height);
     text = "picture " + std::to_string(width) + "x" +
-           std::to_string(height < 0 ? -height : height) + ", " + std::to_string(size) + " bytes";
+           std::to_string(height < 0 ? -height : height) + ", " + std::to_string(block.size()) +
+           " bytes";
   }
-#if defined(_WIN32)
-  if (block != nullptr) GlobalUnlock(handle);
-#endif
   return text;
 }
 
@@ -167,6 +188,7 @@ PhysResult ReportRun::BuildQuery(int16_t executeNow, int16_t textOnly, QueryText
 }
 
 ReportRun::Outcome ReportRun::ReadRow(uint32_t rowNumber) {
+  row_ = rowNumber;
   for (size_t t = 0; t < tables_->count(); ++t) {
     char errorText[kErrorTextSize] = "";
     int16_t recordRead = 0;
@@ -241,17 +263,28 @@ Cell ReportRun::MemoCell(const FieldSlot& slot) {
   void* value = nullptr;
   PhysResult result =
       plugin_.SQLFetchPersistentMemoField(tables_->dataFiles()[slot.table], &memoRef, &value, 0);
+  const std::string& table = tables_->table(slot.table).name;
+  std::string error;
+  bool exported = true;
   if (result != 0) {
     cell.text = "(not fetched: result " + std::to_string(result) + ")";
   } else if (field.hostType == kHostMemo) {
     cell.text = value != nullptr ? static_cast<const char*>(value) : "(not fetched)";
     cell.longText = true;
+    if (export_ != nullptr && value != nullptr) {
+      exported = export_->WriteText(row_, table, field.name, cell.text, &error);
+    }
   } else if (value == nullptr) {
     // The plug-in gives no block for binary data that is not a bitmap.
     cell.text = "binary, " + std::to_string(memoRef.length) + " bytes, not a picture";
   } else {
-    cell.text = DescribePicture(value, memoRef.length - 14);
+    PictureBlock block(value, memoRef.length - 14);
+    cell.text = DescribePicture(block);
+    if (export_ != nullptr) {
+      exported = export_->WritePicture(row_, table, field.name, block.data(), block.size(), &error);
+    }
   }
+  if (!exported && exportError_.empty()) exportError_ = error;
   if (value != nullptr) plugin_.SQLFreePersistentMemoField(0, &value, 0);
   return cell;
 }

@@ -12,6 +12,7 @@
 
 #include "commands.h"
 #include "host_values.h"
+#include "memo_export.h"
 #include "query_records.h"
 #include "report_file.h"
 #include "report_tables.h"
@@ -48,6 +49,10 @@ class ReportRun {
   std::vector<std::string> Headings() const;
   // Whether the fields read include memos or pictures.
   bool ReadsMemos() const;
+  // From now on Cells() also writes the memo texts and pictures it fetches through `memoExport`
+  // (which must outlive the reading); the first failure is kept.
+  void ExportMemos(MemoExport* memoExport) { export_ = memoExport; }
+  const std::string& ExportError() const { return exportError_; }
 
   // SQLNRecurringRecordsToRead of the first table.
   int32_t ExpectedRows();
@@ -70,6 +75,9 @@ class ReportRun {
   HostRecord hostRecord_;
   std::unique_ptr<ReportTables> tables_;
   QueryRecords records_;
+  uint32_t row_ = 0;  // of the last ReadRow, for the names of exported files
+  MemoExport* export_ = nullptr;
+  std::string exportError_;
 };
 
 }  // namespace tamarind::host

@@ -136,21 +136,69 @@ void RowPrinter::Finish() {
   std::fflush(stdout);
 }
 
-Progress::Progress(int32_t expected) : shown_(TAMARIND_STDERR_IS_TERMINAL()), expected_(expected) {}
+namespace {
+
+// 1234567 as "1,234,567".
+std::string Grouped(uint64_t value) {
+  std::string digits = std::to_string(value);
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+constexpr int kBarPlaces = 20;
+constexpr auto kQuietTime = std::chrono::seconds(1);
+constexpr auto kRedrawTime = std::chrono::milliseconds(100);
+
+}  // namespace
+
+std::string ProgressLine(uint32_t rows, int32_t expected, double seconds) {
+  std::string line = "  " + Grouped(rows);
+  if (expected > 0) {
+    line += " of about " + Grouped(static_cast<uint64_t>(expected)) + " rows [";
+    uint64_t filled = rows >= static_cast<uint32_t>(expected)
+                          ? kBarPlaces
+                          : uint64_t{rows} * kBarPlaces / static_cast<uint32_t>(expected);
+    line += std::string(filled, '#') + std::string(kBarPlaces - filled, '.') + "]";
+    if (rows < static_cast<uint32_t>(expected)) {
+      line += "  " + std::to_string(uint64_t{rows} * 100 / static_cast<uint32_t>(expected)) + "%";
+    }
+  } else {
+    line += rows == 1 ? " row read" : " rows read";
+  }
+  if (seconds > 0) {
+    line += "  " + Grouped(static_cast<uint64_t>(rows / seconds + 0.5)) + " rows/s";
+  }
+  return line;
+}
+
+Progress::Progress(int32_t expected)
+    : shown_(TAMARIND_STDERR_IS_TERMINAL()),
+      // SQLNRecurringRecordsToRead answers 1 when no estimate was made.
+      expected_(expected > 1 ? expected : 0),
+      start_(std::chrono::steady_clock::now()),
+      drawn_(start_) {}
 
 Progress::~Progress() {
-  if (drawn_) std::fprintf(stderr, "\r%40s\r", "");
+  if (width_ > 0) std::fprintf(stderr, "\r%s\r", std::string(width_, ' ').c_str());
 }
 
 void Progress::Row(uint32_t rowsRead) {
-  if (!shown_ || rowsRead % 100 != 0) return;
-  if (expected_ > 1) {
-    std::fprintf(stderr, "\r%lu of about %ld rows read", static_cast<unsigned long>(rowsRead),
-                 static_cast<long>(expected_));
-  } else {
-    std::fprintf(stderr, "\r%lu rows read", static_cast<unsigned long>(rowsRead));
-  }
-  drawn_ = true;
+  if (!shown_) return;
+  auto now = std::chrono::steady_clock::now();
+  if (now - start_ < kQuietTime || (width_ > 0 && now - drawn_ < kRedrawTime)) return;
+  std::string line =
+      ProgressLine(rowsRead, expected_, std::chrono::duration<double>(now - start_).count());
+  // Blanks over what is left of a longer line drawn before.
+  size_t width = line.size();
+  if (width < width_) line += std::string(width_ - width, ' ');
+  std::fprintf(stderr, "\r%s", line.c_str());
+  std::fflush(stderr);
+  width_ = width > width_ ? width : width_;
+  drawn_ = now;
 }
 
 }  // namespace tamarind::host

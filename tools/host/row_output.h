@@ -10,6 +10,7 @@
 #ifndef TAMARIND_TOOLS_HOST_ROW_OUTPUT_H_
 #define TAMARIND_TOOLS_HOST_ROW_OUTPUT_H_
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,11 +35,15 @@ class RowPrinter {
   std::vector<std::vector<bool>> rightAligned_;
 };
 
-// A count of rows read on stderr, redrawn in place, shown only when stderr is a terminal.
+// The progress of a long read on stderr, redrawn in place: shown only when stderr is a
+// terminal and the reading has taken more than a second, at most ten times a second, and
+// cleared when the object goes.
 class Progress {
  public:
-  explicit Progress(int32_t expected);  // expected rows, or 0 when not known
-  ~Progress();                          // clears the line
+  // `expected`: SQLNRecurringRecordsToRead, the count estimate (the low 16 bits of the count)
+  // or 1 when none was made.
+  explicit Progress(int32_t expected);
+  ~Progress();
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
@@ -47,8 +52,17 @@ class Progress {
  private:
   bool shown_;
   int32_t expected_;
-  bool drawn_ = false;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point drawn_;
+  size_t width_ = 0;  // of the line drawn last; 0 when none is
 };
+
+// The progress line after `rows` rows in `seconds`: the rows read and the rows per second,
+// with a bar of 20 places and the share when `expected` (the count estimate) is above 0. An
+// estimate the reading passes fills the bar and is not shown as a share.
+//   "  1,250 of about 5,000 rows [#####...............]  25%  1,180 rows/s"
+//   "  1,250 rows read  1,180 rows/s"
+std::string ProgressLine(uint32_t rows, int32_t expected, double seconds);
 
 // The number of characters of a UTF-8 text (its code points).
 size_t CharacterCount(const std::string& text);
