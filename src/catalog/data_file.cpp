@@ -121,20 +121,20 @@ PhysResult OpenDataFile(Connection* connection, const HostOptionsHolder* hostRec
 
   // A driver without SQLColumns: prove that the object can be queried with a statement that
   // returns no rows; field information later describes its result columns.
-  char* probe = nullptr;
+  OwnedText probe(nullptr);
   bool probed = false;
   if (connection->ColumnsCatalogSupported() == 0) {
     if (!OdbcSucceeded(holder.Allocate(connection->hdbc))) return kPhysOutOfMemory;
-    probe = BuildProbeText(name, traits);
-    if (probe == nullptr) {
+    probe.reset(BuildProbeText(name, traits));
+    if (probe.get() == nullptr) {
       holder.Drop();
       return kPhysOutOfMemory;
     }
-    SQLRETURN rc = SQLExecDirect(holder.Handle(), reinterpret_cast<SQLCHAR*>(probe), SQL_NTS);
+    SQLRETURN rc =
+        SQLExecDirect(holder.Handle(), reinterpret_cast<SQLCHAR*>(probe.get()), SQL_NTS);
     if (!OdbcSucceeded(rc)) {
       PhysResult result = ReportOdbcResult(rc, connection, holder.Handle(), errorText);
       holder.Drop();
-      Release(probe);
       return result;
     }
     probed = true;
@@ -144,17 +144,14 @@ PhysResult OpenDataFile(Connection* connection, const HostOptionsHolder* hostRec
   PhysResult result = CreateDataFile(name, fileKind, holder, out);
   if (result != kPhysSuccess) {
     if (holder.HoldsStatement()) holder.Drop();
-    Release(probe);
     return result;
   }
   DataFile* dataFile = *out;
   FillFromConnection(dataFile, connection, traits, hostRecord);
   // The probe text is kept for the lookup only on drivers that allow one active statement.
   if (probed && ReadInfoShort(connection->hdbc, SQL_ACTIVE_STATEMENTS, 0) == 1) {
-    dataFile->sqlText = probe;  // the copy the record keeps
-    probe = nullptr;
+    dataFile->sqlText = probe.release();  // the copy the record keeps
   }
-  Release(probe);
   return kPhysSuccess;
 }
 

@@ -42,13 +42,11 @@ PhysResult AssignDepths(OrderedLink* entries, uint16_t count) {
 
   // Every frame but the root's entered through a distinct link still on the path, so the
   // path never holds more than count + 1 frames.
-  WalkFrame* frames = AllocateArray<WalkFrame>(static_cast<size_t>(count) + 1);
-  uint8_t* onPath = AllocateArray<uint8_t>(count);
-  if (frames == nullptr || onPath == nullptr) {
-    Release(frames);
-    Release(onPath);
-    return kPhysOutOfMemory;
-  }
+  OwnedBlock<WalkFrame> frameBlock(AllocateArray<WalkFrame>(static_cast<size_t>(count) + 1));
+  OwnedBlock<uint8_t> onPathBlock(AllocateArray<uint8_t>(count));
+  WalkFrame* frames = frameBlock.get();
+  uint8_t* onPath = onPathBlock.get();
+  if (frames == nullptr || onPath == nullptr) return kPhysOutOfMemory;
   size_t top = 0;
   frames[0] = {root, 0, 0, kNoLink};
   uint32_t visits = 1;
@@ -70,8 +68,6 @@ PhysResult AssignDepths(OrderedLink* entries, uint16_t count) {
     frames[top + 1] = {entries[j].link->toTable, frame.depth + 1, 0, j};
     ++top;
   }
-  Release(frames);
-  Release(onPath);
   return kPhysSuccess;
 }
 

@@ -43,6 +43,17 @@ class OwnedBlock {
   OwnedBlock(const OwnedBlock&) = delete;
   OwnedBlock& operator=(const OwnedBlock&) = delete;
   T* get() const { return block_; }
+  // Releases the block held and holds `block` instead.
+  void reset(T* block) {
+    Release(block_);
+    block_ = block;
+  }
+  // Hands the block to the caller, who then owns it; the scope holds nothing.
+  T* release() {
+    T* block = block_;
+    block_ = nullptr;
+    return block;
+  }
 
  private:
   T* block_;

@@ -69,5 +69,23 @@ TEST_F(AllocatorTest, EdgeSizes) {
   Release(zeroed);
 }
 
+TEST_F(AllocatorTest, OwnedBlockReleasesWhatItHoldsAndNothingItHandedOver) {
+  int64_t live = allocation::LiveBlocks();
+  char* handedOver = nullptr;
+  {
+    OwnedText text(DuplicateText("first"));
+    text.reset(DuplicateText("second"));  // the first block goes back at once
+    EXPECT_EQ(allocation::LiveBlocks(), live + 1);
+    EXPECT_STREQ(text.get(), "second");
+    handedOver = text.release();
+    EXPECT_EQ(text.get(), nullptr);
+  }
+  EXPECT_EQ(allocation::LiveBlocks(), live + 1);  // the caller owns the released block
+  EXPECT_STREQ(handedOver, "second");
+  Release(handedOver);
+  { OwnedText text(DuplicateText("dropped")); }
+  EXPECT_EQ(allocation::LiveBlocks(), live);
+}
+
 }  // namespace
 }  // namespace tamarind
