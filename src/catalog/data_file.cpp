@@ -3,6 +3,7 @@
 #include <sqlext.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "odbc/connection.h"
@@ -16,6 +17,9 @@ namespace tamarind {
 namespace {
 
 constexpr char kProbeStart[] = "SELECT * FROM ";
+// The message of a name with a part beyond the name areas (well below kErrorTextLimit).
+constexpr char kNameTooLongMessage[] =
+    "Name too long: a table, procedure, owner or qualifier name has at most 255 characters.";
 constexpr char kProbeEnd[] = " WHERE 0 = 1";
 
 // The traits every later statement about the data file needs, read once at open.
@@ -95,17 +99,54 @@ char* BuildProbeText(const char* name, const TraitSnapshot& traits) {
   return text;
 }
 
+// Whether every part of the name fits the 256-byte areas that field information, the probe
+// and the procedure call split it into: a part cut there would name another object (a table
+// named by the first 255 characters would be described instead) or a probe of nothing.
+NamePartsFit CheckNameParts(const char* name, int16_t fileKind, const TraitSnapshot& traits) {
+  if (fileKind != kFileKindProcedure) {
+    return CheckTableNameParts(name, traits.ownerNamesSupported, traits.qualifierNamesSupported,
+                               traits.dbmsIsOracle, traits.qualifierSeparator);
+  }
+  // A procedure's name is split out of its procedure form first.
+  TableNameParts parts(name, traits.ownerNamesSupported, traits.qualifierNamesSupported,
+                       traits.dbmsIsOracle, traits.qualifierSeparator);
+  if (parts.errorFlag() != 0) return NamePartsFit::kNoMemory;
+  for (const char* part : {parts.name(), parts.owner(), parts.qualifier()}) {
+    if (part != nullptr && std::strlen(part) > kTableNamePartSize - 1) {
+      return NamePartsFit::kTooLong;
+    }
+  }
+  return NamePartsFit::kFit;
+}
+
+void WriteMessage(char* errorText, const char* message) {
+  if (errorText == nullptr) return;
+  size_t length = std::strlen(message);
+  if (length > static_cast<size_t>(kErrorTextLimit) - 1) length = kErrorTextLimit - 1;
+  std::memcpy(errorText, message, length);
+  errorText[length] = '\0';
+}
+
 }  // namespace
 
 PhysResult OpenDataFile(Connection* connection, const HostOptionsHolder* hostRecord,
                         const char* name, int16_t fileKind, bool releaseStatement,
                         DataFile** out, char* errorText) {
   *out = nullptr;
+  TraitSnapshot traits = ReadTraits(connection);
+  switch (CheckNameParts(name, fileKind, traits)) {
+    case NamePartsFit::kFit:
+      break;
+    case NamePartsFit::kTooLong:
+      WriteMessage(errorText, kNameTooLongMessage);
+      return kPhysCannotDo;
+    case NamePartsFit::kNoMemory:
+      return kPhysOutOfMemory;
+  }
   StatementHolder holder;
   if (fileKind == kFileKindProcedure) {
     if (!OdbcSucceeded(holder.Allocate(connection->hdbc))) return kPhysOutOfMemory;
   }
-  TraitSnapshot traits = ReadTraits(connection);
 
   if (fileKind == kFileKindProcedure) {
     // The procedure is neither called nor examined here: field information does that.

@@ -42,7 +42,9 @@ struct DataFile {
 // statement and nothing more. A table-like object on a driver without SQLColumns is probed
 // with "SELECT * FROM name WHERE 0 = 1", which stays in the data file for field information
 // unless `releaseStatement` is set. Results: 0 (with *out set), 2 (no memory or no
-// statement; no message), 9 (the probe failed; message in errorText).
+// statement; no message), 7 (a part of the name, split by the connection's rules, is longer
+// than the 255 characters of the name areas; message in errorText), 9 (the probe failed;
+// message in errorText).
 PhysResult OpenDataFile(Connection* connection, const HostOptionsHolder* hostRecord,
                         const char* name, int16_t fileKind, bool releaseStatement,
                         DataFile** out, char* errorText);

@@ -1,6 +1,7 @@
 #include "odbc/table_names.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "support/memory.h"
 
@@ -237,6 +238,21 @@ bool SplitTableName(const char* fullName, char* name, char* owner, char* qualifi
   bool split = work != nullptr;
   Release(work);
   return split;
+}
+
+NamePartsFit CheckTableNameParts(const char* fullName, int16_t ownerUsable,
+                                 int16_t qualifierUsable, int16_t qualifierAtEnd,
+                                 const char* separator) {
+  char* work = DuplicateText(OrEmpty(fullName));
+  if (work == nullptr) return NamePartsFit::kNoMemory;
+  SplitParts parts = SplitWorkingText(work, ownerUsable != 0, qualifierUsable != 0,
+                                      qualifierAtEnd != 0, OrEmpty(separator));
+  bool fits = true;
+  for (const char* part : {parts.name, parts.owner, parts.qualifier}) {
+    if (part != nullptr && std::strlen(part) > kTableNamePartSize - 1) fits = false;
+  }
+  Release(work);
+  return fits ? NamePartsFit::kFit : NamePartsFit::kTooLong;
 }
 
 size_t ComposeQualifiedName(char* output, size_t outputSize, const char* quote,

@@ -108,6 +108,16 @@ bool SplitTableName(const char* fullName, char* name, char* owner, char* qualifi
                     int16_t ownerUsable, int16_t qualifierUsable, int16_t qualifierAtEnd,
                     const char* separator);
 
+// How the parts of a name compare with the kTableNamePartSize-byte areas they are split into.
+enum class NamePartsFit { kFit, kTooLong, kNoMemory };
+
+// Whether every part of `fullName`, split as SplitTableName splits it, has at most
+// kTableNamePartSize - 1 bytes, so that no split cuts it. kNoMemory when the working copy
+// cannot be allocated.
+NamePartsFit CheckTableNameParts(const char* fullName, int16_t ownerUsable,
+                                 int16_t qualifierUsable, int16_t qualifierAtEnd,
+                                 const char* separator);
+
 // Writes the quoted qualified name into `output` (`outputSize` bytes) and returns its full
 // length without the terminator. A quoted part is the quote, the part with every occurrence
 // of the quote doubled (quote " and part a"b give "a""b", so a name cannot end its quoting

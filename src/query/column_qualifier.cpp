@@ -28,11 +28,20 @@ PhysResult ColumnQualifier(Connection* connection, const char* alias, const Data
   }
   *aliasUsed = true;
   size_t length = alias != nullptr ? std::strlen(alias) : 0;
-  if (length == 0 || length >= kQualifierSize - 1) return kPhysCannotDo;
-  std::memcpy(output, alias, length + 1);
-  if (support == 1) {
+  if (length == 0) return kPhysCannotDo;
+  // Under "different" names the alias gets a "1", in place of its last character when it
+  // is as long as the driver's longest table name; what fits the area is accepted.
+  bool different = support == 1;
+  bool replacesLast = false;
+  if (different) {
     int16_t maximum = connection->MaxTableNameLength();
-    if (maximum > 0 && length == static_cast<size_t>(maximum)) output[--length] = '\0';
+    replacesLast = maximum > 0 && length == static_cast<size_t>(maximum);
+  }
+  size_t written = different && !replacesLast ? length + 1 : length;
+  if (written >= kQualifierSize) return kPhysCannotDo;
+  std::memcpy(output, alias, length + 1);
+  if (different) {
+    if (replacesLast) --length;
     std::memcpy(output + length, "1", 2);
   }
   return kPhysSuccess;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "catalog/field_info.h"
 #include "odbc/connection.h"
 #include "support/memory.h"
 #include "support/odbc_environment.h"
@@ -133,6 +134,58 @@ TEST_F(DataFileTest, MissingTableFailsTheProbeWithTheDriversMessage) {
   EXPECT_EQ(dataFile, nullptr);
   EXPECT_EQ(std::string(errorText_).rfind("ODBC error: ", 0), 0u);
   EXPECT_NE(std::strstr(errorText_, "NoSuchTable"), nullptr) << errorText_;
+}
+
+// Each part of a name goes into a 256-byte area (SQLColumns, the probe, the procedure call):
+// a part of 255 characters opens; a longer one is refused with 7 and a message before any
+// ODBC call, since cut it would name another table (here the one of its first 255
+// characters, whose fields would be described) or send a probe of a cut name.
+TEST_F(DataFileTest, NamesBeyondTheNameAreasAreRefused) {
+  const std::string fits(255, 'N');
+  testing::ScopedSqliteDataSource source(
+      "TamarindLongNames", "CREATE TABLE \"" + fits + "\" (Id INTEGER, Label TEXT);");
+  struct Case {
+    std::string name;
+    int16_t kind;
+    PhysResult result;
+  } cases[] = {
+      {fits, 1, 0},
+      {fits + "N", 1, 7},
+      {std::string(300, 'N'), 1, 7},
+      {std::string(1100, 'N'), 1, 7},
+      {std::string(256, 'O') + ".T", 1, 7},  // the owner part (the driver has owners)
+      {"Proc(" + std::string(255, 'P') + ")", 2, 0},
+      {"Proc(" + std::string(256, 'P') + ")", 2, 7},
+  };
+  for (bool probing : {false, true}) {
+    if (probing) UseProbingDriver();
+    testing::PluginConnection connection(source.name());
+    ASSERT_TRUE(connection.ok()) << connection.error();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.name.size()) + (probing ? " probing" : ""));
+      std::strcpy(errorText_, "untouched");
+      DataFile* dataFile = reinterpret_cast<DataFile*>(0x1);
+      EXPECT_EQ(Open(connection, c.name.c_str(), c.kind, false, &dataFile), c.result)
+          << errorText_;
+      if (c.result != 0) {
+        EXPECT_EQ(dataFile, nullptr);
+        EXPECT_STREQ(errorText_,
+                     "Name too long: a table, procedure, owner or qualifier name has at most "
+                     "255 characters.");
+        EXPECT_TRUE(layer::CallLog().empty());
+        continue;
+      }
+      ASSERT_NE(dataFile, nullptr);
+      if (c.kind == 1) {
+        DataFileInfo* info = nullptr;
+        ASSERT_EQ(FetchDataFileInfo(dataFile, &info, errorText_), 0) << errorText_;
+        ASSERT_EQ(info->fieldCount, 2);
+        EXPECT_STREQ(info->fields[1].name, "Label");
+        FreeDataFileInfo(&info);
+      }
+      CloseDataFile(&dataFile);
+    }
+  }
 }
 
 TEST_F(DataFileTest, StoredProcedureOnlyGetsAStatement) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "odbc/result_codes.h"
+#include "query/column_qualifier.h"
 #include "query/query_state.h"
 #include "query/select_from_support.h"
 #include "query/memo_spool.h"
@@ -82,6 +83,39 @@ class SelectListTest : public ::testing::Test {
   BuiltInPluginScope plugin_;
   int64_t live_ = 0;
 };
+
+// The qualifier area holds 255 characters and a terminator: an alias whose qualifier fits is
+// written whole, one that does not fit is refused rather than cut.
+TEST(ColumnQualifierArea, AcceptsWhatFitsAndRefusesWhatDoesNot) {
+  struct Case {
+    int16_t correlationNames;
+    int16_t maxTableNameLength;
+    size_t aliasLength;
+    PhysResult result;
+    std::string qualifier;
+  } cases[] = {
+      {2, 0, 255, 0, std::string(255, 'A')},              // "any": the alias as it is
+      {2, 0, 256, 7, ""},
+      {1, 0, 254, 0, std::string(254, 'A') + "1"},        // "different": the alias and "1"
+      {1, 0, 255, 7, ""},                                  // 256 characters with its "1"
+      {1, 255, 255, 0, std::string(254, 'A') + "1"},      // "1" in place of the last one
+      {1, 255, 256, 7, ""},
+  };
+  for (const Case& c : cases) {
+    QueryTables tables("", c.correlationNames, c.maxTableNameLength);
+    tables.AddTable("T", std::string("T"));
+    std::string alias(c.aliasLength, 'A');
+    char output[kQualifierSize];
+    bool aliasUsed = false;
+    EXPECT_EQ(ColumnQualifier(&tables.connection, alias.c_str(), tables.dataFile(0), output,
+                              &aliasUsed),
+              c.result)
+        << c.correlationNames << " " << c.aliasLength;
+    if (c.result == 0) {
+      EXPECT_EQ(output, c.qualifier) << c.correlationNames << " " << c.aliasLength;
+    }
+  }
+}
 
 TEST_F(SelectListTest, ListsQualifiedColumnsByCorrelationNameSupport) {
   for (const SelectCase& c : kSelectCases) {
