@@ -25,6 +25,7 @@
 namespace tamarind::bench {
 namespace {
 
+constexpr char kDriverDirectory[] = "/usr/lib/i386-linux-gnu/odbc/";
 constexpr char kSqliteDriverPath[] = "/usr/lib/i386-linux-gnu/odbc/libsqlite3odbc.so";
 
 // The SQLite library the ODBC driver itself uses, reached with dlopen: there are no i386
@@ -149,6 +150,49 @@ std::string WideTableSql() {
   return sql + ");";
 }
 
+// The read table on a server: the same ten columns and values as ReadTableSql makes on SQLite.
+std::string PostgresReadSql(const char* table, int32_t rows) {
+  std::string t = table;
+  return "DROP TABLE IF EXISTS " + t + ";\nCREATE TABLE " + t +
+         " (id INTEGER, quantity INTEGER, price DOUBLE PRECISION, weight DOUBLE PRECISION,"
+         " amount NUMERIC(12,2), rate NUMERIC(10,4), day DATE, stamp TIMESTAMP,"
+         " code VARCHAR(12), label VARCHAR(40));\nINSERT INTO " + t +
+         " SELECT x, x % 977, x * 0.25, x / 7.0, round(x * 1.37, 2), round(x / 3.0, 4),"
+         " DATE '2000-01-01' + (x % 9000), TIMESTAMP '2000-01-01 08:00:00' + x * INTERVAL '1 minute',"
+         " 'C' || x, 'reading number ' || x FROM generate_series(1, " +
+         std::to_string(rows) + ") AS x;\nANALYZE " + t;
+}
+
+std::string MariaDbReadSql(const char* table, int32_t rows) {
+  std::string t = table;
+  return "DROP TABLE IF EXISTS " + t + ";\nCREATE TABLE " + t +
+         " (id INTEGER, quantity INTEGER, price DOUBLE, weight DOUBLE,"
+         " amount NUMERIC(12,2), rate NUMERIC(10,4), day DATE, stamp DATETIME,"
+         " code VARCHAR(12), label VARCHAR(40));\nINSERT INTO " + t +
+         " SELECT seq, seq % 977, seq * 0.25, seq / 7.0, round(seq * 1.37, 2), round(seq / 3.0, 4),"
+         " DATE_ADD('2000-01-01', INTERVAL seq % 9000 DAY),"
+         " DATE_ADD('2000-01-01 08:00:00', INTERVAL seq MINUTE), CONCAT('C', seq),"
+         " CONCAT('reading number ', seq) FROM seq_1_to_" +
+         std::to_string(rows);
+}
+
+// KEY='value' lines, as scripts/servers writes them.
+std::string EnvValue(const std::string& file, const std::string& key) {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, key.size() + 1, key + "=") != 0) continue;
+    std::string value = line.substr(key.size() + 1);
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
+      value = value.substr(1, value.size() - 2);
+    }
+    return value;
+  }
+  Fail(file + " lacks " + key);
+}
+
+const char* ServersFile() { return getenv("TAMARIND_BENCH_SERVERS"); }
+
 // Replaces `path` in one step: data parts that run side by side write the same files.
 void WriteFile(const std::string& path, const std::string& content) {
   std::string temporary = path + "." + std::to_string(getpid());
@@ -206,9 +250,20 @@ void MakeData(const std::string& directory, const std::vector<std::string>& name
     odbcIni += std::string("[") + database.dataSource + "]\nDriver=SQLite3\nDatabase=" + directory +
                "/" + database.name + ".db\n" + database.options + "\n";
   }
-  WriteFile(directory + "/odbcinst.ini", std::string("[ODBC]\nTrace=No\nPooling=No\n\n"
-                                                     "[SQLite3]\nDriver=") +
-                                             kSqliteDriverPath + "\n");
+  std::string odbcinst = std::string("[ODBC]\nTrace=No\nPooling=No\n\n[SQLite3]\nDriver=") +
+                         kSqliteDriverPath + "\n";
+  if (HaveServers()) {
+    const std::string env = ServersFile();
+    const std::string database = EnvValue(env, "TAMARIND_SERVER_DATABASE");
+    odbcinst += std::string("\n[PostgreSQL]\nDriver=") + kDriverDirectory +
+                "psqlodbca.so\n\n[MariaDB]\nDriver=" + kDriverDirectory + "libmaodbc.so\n";
+    odbcIni += std::string("[") + kPostgresDsn + "]\nDriver=PostgreSQL\nServername=" +
+               EnvValue(env, "TAMARIND_PG_HOST") + "\nPort=" + EnvValue(env, "TAMARIND_PG_PORT") +
+               "\nDatabase=" + database + "\n\n[" + kMariaDbDsn +
+               "]\nDriver=MariaDB\nSOCKET=" + EnvValue(env, "TAMARIND_MARIADB_SOCKET") +
+               "\nDATABASE=" + database + "\n\n";
+  }
+  WriteFile(directory + "/odbcinst.ini", odbcinst);
   WriteFile(directory + "/odbc.ini", odbcIni);
   for (const char* sub : {"/spool", "/windir"}) {
     if (mkdir((directory + sub).c_str(), 0700) != 0 && errno != EEXIST) {
@@ -218,6 +273,18 @@ void MakeData(const std::string& directory, const std::vector<std::string>& name
 
   Sqlite sqlite;
   for (const std::string& name : names) {
+    if (name == "servers") {
+      if (!HaveServers()) Fail("no servers: TAMARIND_BENCH_SERVERS is not set");
+      UseData(directory);
+      Note("making the read tables on PostgreSQL and MariaDB");
+      Session postgres(kPostgresDsn);
+      RunStatements(postgres, PostgresReadSql("readings", kReadRows));
+      RunStatements(postgres, PostgresReadSql("readings_small", kReadInstructionRows));
+      Session mariadb(kMariaDbDsn);
+      RunStatements(mariadb, MariaDbReadSql("readings", kReadRows));
+      RunStatements(mariadb, MariaDbReadSql("readings_small", kReadInstructionRows));
+      continue;
+    }
     const Database* database = nullptr;
     for (const Database& candidate : kDatabases) {
       if (name == candidate.name) database = &candidate;
@@ -245,12 +312,34 @@ void UseData(const std::string& directory) {
   Resources().resourceInstance = Resources().pluginModule;
 }
 
+bool HaveServers() { return ServersFile() != nullptr && ServersFile()[0] != '\0'; }
+
+const ServerLogOn& Servers() {
+  static const ServerLogOn logOn = [] {
+    ServerLogOn result;
+    if (HaveServers()) {
+      result.user = EnvValue(ServersFile(), "TAMARIND_SERVER_USER");
+      result.password = EnvValue(ServersFile(), "TAMARIND_SERVER_PASSWORD");
+    }
+    return result;
+  }();
+  return logOn;
+}
+
 Session::Session(const char* dataSource) {
   LogOnInfo info;
   std::memset(&info, 0, sizeof info);
   std::strncpy(info.dataSourceName, dataSource, sizeof info.dataSourceName - 1);
   char errorText[256] = "";
-  if (LogOn(&info, &connection_, nullptr, 0, errorText) != 0 || connection_ == nullptr) {
+  char password[256] = "";
+  char* logOnPassword = nullptr;
+  if (std::strcmp(dataSource, kPostgresDsn) == 0 || std::strcmp(dataSource, kMariaDbDsn) == 0) {
+    std::strncpy(info.userId, Servers().user.c_str(), sizeof info.userId - 1);
+    std::strncpy(password, Servers().password.c_str(), sizeof password - 1);
+    logOnPassword = password;
+  }
+  if (LogOn(&info, &connection_, logOnPassword, logOnPassword != nullptr ? 1 : 0, errorText) != 0 ||
+      connection_ == nullptr) {
     Fail(std::string("log-on to ") + dataSource + " failed: " + errorText);
   }
 }
@@ -323,6 +412,22 @@ void ExecuteQuery(Connection* connection, const std::vector<Table*>& tables,
                     errorText};
   PhysResult result = BuildAndExecuteQuery(call);
   if (result != 0) Fail("the query failed (" + std::to_string(result) + "): " + errorText);
+}
+
+void RunStatements(const Session& session, const std::string& sql) {
+  size_t start = 0;
+  while (start < sql.size()) {
+    size_t end = sql.find(";\n", start);
+    if (end == std::string::npos) end = sql.size();
+    std::string statement = sql.substr(start, end - start);
+    start = end + 2;
+    SQLHSTMT hstmt = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocStmt(session.hdbc(), &hstmt))) Fail("no statement");
+    SQLRETURN rc = SQLExecDirect(hstmt, reinterpret_cast<SQLCHAR*>(statement.data()), SQL_NTS);
+    std::string message = SQL_SUCCEEDED(rc) ? "" : StatementMessage(hstmt);
+    SQLFreeStmt(hstmt, SQL_DROP);
+    if (!message.empty()) Fail("\"" + statement + "\" failed: " + message);
+  }
 }
 
 std::string StatementMessage(SQLHSTMT hstmt) {

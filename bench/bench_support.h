@@ -11,6 +11,8 @@
 //   query.db                kQueryTables tables for query building and the kWideColumns-column
 //                           table "wide" for field information (kQueryDsn)
 //   catalog.db              kCatalogTables tables for the table name list (kCatalogDsn)
+//   "servers"               the read tables made on the throwaway servers (kPostgresDsn,
+//                           kMariaDbDsn): readings (kReadRows rows) and readings_small
 //   spool/                  TMPDIR of every part: the plug-in's memo spool files
 //   windir/                 TAMARIND_WINDIR: no profile, so no row limit
 #ifndef TAMARIND_BENCH_BENCH_SUPPORT_H_
@@ -40,6 +42,10 @@ inline constexpr char kReadSmallDsn[] = "TamarindBenchReadSmall";
 inline constexpr char kMemoDsn[] = "TamarindBenchMemo";
 inline constexpr char kQueryDsn[] = "TamarindBenchQuery";
 inline constexpr char kCatalogDsn[] = "TamarindBenchCatalog";
+// The throwaway servers' data sources (bench/run starts them; TAMARIND_BENCH_SERVERS names their
+// servers.env): the read table on PostgreSQL (psqlODBC) and MariaDB (Connector/ODBC).
+inline constexpr char kPostgresDsn[] = "TamarindBenchPostgres";
+inline constexpr char kMariaDbDsn[] = "TamarindBenchMariaDB";
 
 // Thrown for anything that makes a measurement impossible; main prints it and exits 1.
 struct BenchError {
@@ -59,6 +65,15 @@ void Note(const std::string& text);
 // (read, read-small, memo, query, catalog) there.
 void MakeData(const std::string& directory, const std::vector<std::string>& names);
 
+// The log-on of the throwaway servers, from the servers.env that TAMARIND_BENCH_SERVERS names;
+// empty (no user) when it is not set.
+struct ServerLogOn {
+  std::string user;
+  std::string password;
+};
+const ServerLogOn& Servers();
+bool HaveServers();
+
 // Points the driver manager, the spool files and the profile lookups at the data directory and sets
 // the plug-in's process state as after an init without a language module.
 void UseData(const std::string& directory);
@@ -70,6 +85,7 @@ inline constexpr int kRounds = 3;
 // A log-on through the plug-in's own code; logged off at the end of the scope.
 class Session {
  public:
+  // A server data source logs on with the servers' user and password.
   explicit Session(const char* dataSource);
   ~Session();
   Session(const Session&) = delete;
@@ -107,6 +123,9 @@ class Table {
 // benchmark on any result but 0.
 void ExecuteQuery(Connection* connection, const std::vector<Table*>& tables,
                   std::vector<TableLink*> links = {});
+
+// Runs `sql` on the session's connection (statements one by one, separated by ";\n").
+void RunStatements(const Session& session, const std::string& sql);
 
 // The diagnostic of a failed ODBC call on `hstmt`, for a failure message.
 std::string StatementMessage(SQLHSTMT hstmt);

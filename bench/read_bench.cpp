@@ -1,11 +1,14 @@
 // The read path: rows delivered through ReadNextRecurringRecord (the code the export
-// SQLReadNextRecurringRecord runs) against a raw loop that makes the same SQLFetch and SQLGetData
-// calls, with the same C types, declared sizes and receive areas, on the same executed statement,
-// and converts nothing.
+// SQLReadNextRecurringRecord runs) against two raw loops on the same executed statement that
+// convert nothing: one that makes the same SQLFetch and SQLGetData calls as the plug-in's SQLGetData
+// path (same C types, declared sizes and receive areas), and the one a careful ODBC client writes,
+// which binds the same columns into column-wise arrays with SQLBindCol and fetches blocks of
+// kBoundBlockRows rows with SQLFetchScroll. On SQLite, PostgreSQL and MariaDB.
 #include <sqlext.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,42 +32,60 @@
 namespace tamarind::bench {
 namespace {
 
-// The read table's columns in SELECT order, the binding each must get, and the read the plug-in
-// makes for it (the recurring forms of value_conversion.cpp). The raw loop makes these reads; a
-// binding that differs fails the benchmark, so the two cannot drift apart.
-struct ColumnRead {
+// The rows per block of the bound baseline.
+constexpr SQLULEN kBoundBlockRows = 256;
+
+// The read table's columns in SELECT order with the host type each must get. Every driver reports
+// them with these host types; the SQL types differ (NUMERIC is SQL_DOUBLE on SQLite, SQL_NUMERIC or
+// SQL_DECIMAL on the servers, read as text there).
+struct ReadColumn {
   const char* name;
   uint16_t hostType;
-  int16_t sqlType;
-  SQLSMALLINT cType;
-  SQLLEN size;
-  bool text;  // into the 256-byte text area, else into the 64-byte fixed area
 };
-constexpr ColumnRead kColumns[] = {
-    {"id", kHostInteger32, SQL_INTEGER, SQL_C_DEFAULT, 4, false},
-    {"quantity", kHostInteger32, SQL_INTEGER, SQL_C_DEFAULT, 4, false},
-    {"price", kHostNumber, SQL_DOUBLE, SQL_C_DEFAULT, 8, false},
-    {"weight", kHostNumber, SQL_DOUBLE, SQL_C_DEFAULT, 8, false},
-    // SQLite reports NUMERIC as SQL_DOUBLE: a double, times 100.
-    {"amount", kHostNumber, SQL_DOUBLE, SQL_C_DEFAULT, 8, false},
-    {"rate", kHostNumber, SQL_DOUBLE, SQL_C_DEFAULT, 8, false},
-    {"day", kHostDate, SQL_DATE, SQL_C_DEFAULT, 6, false},
-    {"stamp", kHostDate, SQL_TIMESTAMP, SQL_C_DEFAULT, 16, false},
-    {"code", kHostString, SQL_VARCHAR, SQL_C_CHAR, 255, true},
-    {"label", kHostString, SQL_VARCHAR, SQL_C_CHAR, 255, true},
-};
+constexpr ReadColumn kColumns[] = {
+    {"id", kHostInteger32}, {"quantity", kHostInteger32}, {"price", kHostNumber},
+    {"weight", kHostNumber}, {"amount", kHostNumber},     {"rate", kHostNumber},
+    {"day", kHostDate},      {"stamp", kHostDate},        {"code", kHostString},
+    {"label", kHostString}};
 constexpr size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
-// The "numeric" variant presents "amount" as SQL_NUMERIC, as server drivers report NUMERIC columns:
-// it is then read as text and converted (TextToNumber, times 100).
+// The SQLite "numeric" variant presents "amount" as SQL_NUMERIC, as server drivers report NUMERIC
+// columns: it is then read as text and converted (TextToNumber, times 100).
 constexpr size_t kNumericColumn = 4;
-constexpr ColumnRead kNumericAsText = {"amount", kHostNumber, SQL_NUMERIC, SQL_C_CHAR, 255, true};
 
+// One column's read in the raw loops: the SQLGetData C type and declared size of the plug-in's
+// recurring form for the binding, and the explicit C type the bound loop binds with the same meaning
+// (column-wise arrays need a C type of known width, so never SQL_C_DEFAULT).
 struct RawRead {
   SQLUSMALLINT column;
   SQLSMALLINT cType;
   SQLLEN size;
-  bool text;
+  bool text;  // into the 256-byte text area, else into the 64-byte fixed area
+  SQLSMALLINT boundType;
 };
+
+bool IsFloating(int16_t sqlType) {
+  return sqlType == SQL_FLOAT || sqlType == SQL_REAL || sqlType == SQL_DOUBLE;
+}
+
+// The plug-in's recurring read of a binding of the read table (value_conversion.cpp), for the host
+// types the table has.
+RawRead ReadFor(const ColumnBinding& binding) {
+  const SQLUSMALLINT column = binding.columnNumber;
+  switch (binding.hostType) {
+    case kHostInteger32:
+      return {column, SQL_C_DEFAULT, 4, false, SQL_C_SLONG};
+    case kHostNumber:
+      if (!IsFloating(binding.sqlType)) return {column, SQL_C_CHAR, 255, true, SQL_C_CHAR};
+      return {column, SQL_C_DEFAULT, 8, false, SQL_C_DOUBLE};
+    case kHostDate:
+      if (binding.sqlType == SQL_DATE) return {column, SQL_C_DEFAULT, 6, false, SQL_C_DATE};
+      return {column, SQL_C_DEFAULT, 16, false, SQL_C_TIMESTAMP};
+    case kHostString:
+      return {column, SQL_C_CHAR, 255, true, SQL_C_CHAR};
+    default:
+      Fail("the read table has a column of host type " + std::to_string(binding.hostType));
+  }
+}
 
 // The plug-in's loop, as the host runs it for a one-table report: one call per row until no record
 // is delivered (or `maxRows` rows, for a warm-up).
@@ -84,7 +105,7 @@ __attribute__((noinline)) int64_t PluginReadLoop(DataFile* dataFile, uint8_t* re
   return rows;
 }
 
-// The same calls with nothing around them.
+// The plug-in's SQLGetData calls with nothing around them.
 __attribute__((noinline)) int64_t RawReadLoop(SQLHSTMT hstmt, const RawRead* reads, size_t count,
                                               int64_t maxRows) {
   alignas(8) uint8_t fixed[64];
@@ -104,18 +125,74 @@ __attribute__((noinline)) int64_t RawReadLoop(SQLHSTMT hstmt, const RawRead* rea
   return rows;
 }
 
+// The careful client: the columns bound once into column-wise arrays of kBoundBlockRows elements,
+// then blocks fetched until the end; nothing is converted.
+class BoundBlock {
+ public:
+  explicit BoundBlock(const std::vector<RawRead>& reads) : reads_(reads) {
+    for (const RawRead& read : reads_) {
+      values_.emplace_back(static_cast<size_t>(ElementSize(read)) * kBoundBlockRows);
+      indicators_.emplace_back(kBoundBlockRows);
+    }
+    statuses_.resize(kBoundBlockRows);
+  }
+
+  // Binds the columns on the executed statement.
+  void Bind(SQLHSTMT hstmt) {
+    auto check = [&](SQLRETURN rc, const char* what) {
+      if (!SQL_SUCCEEDED(rc)) Fail(std::string(what) + " failed: " + StatementMessage(hstmt));
+    };
+    check(SQLSetStmtAttr(hstmt, SQL_ATTR_ROW_BIND_TYPE,
+                         reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0),
+          "SQL_ATTR_ROW_BIND_TYPE");
+    check(SQLSetStmtAttr(hstmt, SQL_ATTR_ROW_ARRAY_SIZE,
+                         reinterpret_cast<SQLPOINTER>(kBoundBlockRows), 0),
+          "SQL_ATTR_ROW_ARRAY_SIZE");
+    check(SQLSetStmtAttr(hstmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0),
+          "SQL_ATTR_ROWS_FETCHED_PTR");
+    check(SQLSetStmtAttr(hstmt, SQL_ATTR_ROW_STATUS_PTR, statuses_.data(), 0),
+          "SQL_ATTR_ROW_STATUS_PTR");
+    for (size_t k = 0; k < reads_.size(); ++k) {
+      check(SQLBindCol(hstmt, reads_[k].column, reads_[k].boundType, values_[k].data(),
+                       ElementSize(reads_[k]), indicators_[k].data()),
+            "SQLBindCol");
+    }
+  }
+
+  __attribute__((noinline)) int64_t Loop(SQLHSTMT hstmt, int64_t maxRows) {
+    int64_t rows = 0;
+    while (rows < maxRows && SQL_SUCCEEDED(SQLFetchScroll(hstmt, SQL_FETCH_NEXT, 0))) {
+      rows += static_cast<int64_t>(fetched_);
+    }
+    return rows;
+  }
+
+ private:
+  static SQLLEN ElementSize(const RawRead& read) {
+    switch (read.boundType) {
+      case SQL_C_SLONG: return 4;
+      case SQL_C_DOUBLE: return 8;
+      case SQL_C_DATE: return 6;
+      case SQL_C_TIMESTAMP: return 16;
+      default: return read.size;
+    }
+  }
+
+  std::vector<RawRead> reads_;
+  std::vector<std::vector<uint8_t>> values_;
+  std::vector<std::vector<SQLLEN>> indicators_;
+  std::vector<SQLUSMALLINT> statuses_;
+  SQLULEN fetched_ = 0;
+};
+
 // The read table opened, its ten fields flagged for the recurring record, and the reads the
 // bindings call for.
 class ReadSetup {
  public:
-  ReadSetup(const char* dataSource, bool numericAsText)
-      : session_(dataSource), table_(session_.connection(), "readings") {
-    std::vector<ColumnRead> columns(kColumns, kColumns + kColumnCount);
-    if (numericAsText) {
-      columns[kNumericColumn] = kNumericAsText;
-      table_.Field(kNumericAsText.name)->sqlType = kNumericAsText.sqlType;
-    }
-    for (const ColumnRead& column : columns) table_.Recurring(column.name);
+  ReadSetup(const char* dataSource, const char* table, bool numericAsText)
+      : session_(dataSource), table_(session_.connection(), table) {
+    if (numericAsText) table_.Field(kColumns[kNumericColumn].name)->sqlType = SQL_NUMERIC;
+    for (const ReadColumn& column : kColumns) table_.Recurring(column.name);
     record_.assign(table_.RecurringSize() + 16, 0);
     flags_.assign(kColumnCount + 1, 0);
     Execute();
@@ -125,24 +202,31 @@ class ReadSetup {
     }
     for (size_t k = 0; k < kColumnCount; ++k) {
       const ColumnBinding& binding = state->bindings[k];
-      if (binding.hostType != columns[k].hostType || binding.sqlType != columns[k].sqlType) {
-        Fail(std::string("column ") + columns[k].name + ": host type " +
+      if (binding.hostType != kColumns[k].hostType) {
+        Fail(std::string("column ") + kColumns[k].name + ": host type " +
              std::to_string(binding.hostType) + ", SQL type " + std::to_string(binding.sqlType) +
-             " (the raw loop would read it differently)");
+             " (the raw loops would read it differently)");
       }
-      reads_.push_back({binding.columnNumber, columns[k].cType, columns[k].size, columns[k].text});
+      reads_.push_back(ReadFor(binding));
     }
+    bound_ = std::make_unique<BoundBlock>(reads_);
   }
 
   void Execute() { ExecuteQuery(session_.connection(), {&table_}); }
+  SQLHSTMT Statement() const { return table_.dataFile()->statement.Handle(); }
 
   int64_t PluginLoop(int64_t maxRows = INT64_MAX) {
     return PluginReadLoop(table_.dataFile(), record_.data(), flags_.data(), maxRows);
   }
   int64_t RawLoop(int64_t maxRows = INT64_MAX) {
-    return RawReadLoop(table_.dataFile()->statement.Handle(), reads_.data(), reads_.size(),
-                       maxRows);
+    return RawReadLoop(Statement(), reads_.data(), reads_.size(), maxRows);
   }
+  // Executes the query and binds the bound loop's arrays on the statement.
+  void ExecuteBound() {
+    Execute();
+    bound_->Bind(Statement());
+  }
+  int64_t BoundLoop(int64_t maxRows = INT64_MAX) { return bound_->Loop(Statement(), maxRows); }
 
   // Executes the query and reads every row through the plug-in; *allocations receives the allocator
   // calls made while reading.
@@ -155,11 +239,17 @@ class ReadSetup {
     *allocations = allocation::CallCount() - before;
     return rows;
   }
-
   int64_t RawPass(double* seconds) {
     Execute();
     double start = Now();
     int64_t rows = RawLoop();
+    *seconds = Now() - start;
+    return rows;
+  }
+  int64_t BoundPass(double* seconds) {
+    ExecuteBound();
+    double start = Now();
+    int64_t rows = BoundLoop();
     *seconds = Now() - start;
     return rows;
   }
@@ -170,6 +260,7 @@ class ReadSetup {
   std::vector<uint8_t> record_;
   std::vector<int16_t> flags_;
   std::vector<RawRead> reads_;
+  std::unique_ptr<BoundBlock> bound_;
 };
 
 void CheckRows(int64_t rows, int32_t expected, const char* loop) {
@@ -184,73 +275,101 @@ constexpr int kReadRounds = 5;
 
 struct Variant {
   const char* name;  // in the result keys and the callgrind dump names
+  const char* dataSource;
+  const char* smallDataSource;  // kReadInstructionRows rows, for the instruction counts
+  const char* table;
+  const char* smallTable;
   bool numericAsText;
+  bool server;
 };
-constexpr Variant kVariants[] = {{"native", false}, {"numeric", true}};
+constexpr Variant kVariants[] = {
+    {"sqlite", kReadDsn, kReadSmallDsn, "readings", "readings", false, false},
+    {"sqlite-numeric", kReadDsn, kReadSmallDsn, "readings", "readings", true, false},
+    {"postgres", kPostgresDsn, kPostgresDsn, "readings", "readings_small", false, true},
+    {"mariadb", kMariaDbDsn, kMariaDbDsn, "readings", "readings_small", false, true},
+};
+
+bool Measured(const Variant& variant) {
+  if (!variant.server || HaveServers()) return true;
+  Note(std::string(variant.name) + ": no servers (TAMARIND_BENCH_SERVERS), not measured");
+  return false;
+}
 
 }  // namespace
 
 void RunReadBenchmark() {
   for (const Variant& variant : kVariants) {
-    ReadSetup setup(kReadDsn, variant.numericAsText);
+    if (!Measured(variant)) continue;
+    ReadSetup setup(variant.dataSource, variant.table, variant.numericAsText);
     const std::string prefix = std::string("read.") + variant.name;
-    double pluginBest = 1e30;
-    double rawBest = 1e30;
+    double best[3] = {1e30, 1e30, 1e30};
+    static const char* const kLoops[3] = {"plug-in", "raw SQLGetData loop", "bound-block loop"};
     uint64_t allocations = 0;
     for (int round = 0; round < kReadRounds; ++round) {
-      // The order alternates, so neither loop always runs on a warmer machine.
-      for (int side = 0; side < 2; ++side) {
+      // The order turns, so no loop always runs on a warmer machine.
+      for (int side = 0; side < 3; ++side) {
+        const int loop = (round + side) % 3;
         double seconds = 0;
-        if ((round + side) % 2 == 0) {
+        int64_t rows = 0;
+        if (loop == 0) {
           uint64_t calls = 0;
-          CheckRows(setup.PluginPass(&seconds, &calls), kReadRows, "the plug-in");
-          pluginBest = std::min(pluginBest, seconds);
+          rows = setup.PluginPass(&seconds, &calls);
           allocations = std::max(allocations, calls);
-          Note(prefix + ", plug-in: " + std::to_string(seconds) + " s");
+        } else if (loop == 1) {
+          rows = setup.RawPass(&seconds);
         } else {
-          CheckRows(setup.RawPass(&seconds), kReadRows, "the raw");
-          rawBest = std::min(rawBest, seconds);
-          Note(prefix + ", raw loop: " + std::to_string(seconds) + " s");
+          rows = setup.BoundPass(&seconds);
         }
+        CheckRows(rows, kReadRows, kLoops[loop]);
+        best[loop] = std::min(best[loop], seconds);
+        Note(prefix + ", " + kLoops[loop] + ": " + std::to_string(seconds) + " s");
       }
     }
-    Emit(prefix + ".plugin_seconds", pluginBest);
-    Emit(prefix + ".raw_seconds", rawBest);
+    Emit(prefix + ".plugin_seconds", best[0]);
+    Emit(prefix + ".raw_seconds", best[1]);
+    Emit(prefix + ".bound_seconds", best[2]);
     Emit(prefix + ".allocations_per_row", static_cast<double>(allocations) / kReadRows);
   }
   Emit("read.rows", kReadRows);
   Emit("read.columns", kColumnCount);
+  Emit("read.bound_block_rows", kBoundBlockRows);
 }
 
 void RunReadInstructions() {
   if (!RUNNING_ON_VALGRIND) Note("not running under callgrind: no instruction counts");
   for (const Variant& variant : kVariants) {
-    ReadSetup setup(kReadSmallDsn, variant.numericAsText);
+    if (!Measured(variant)) continue;
+    ReadSetup setup(variant.smallDataSource, variant.smallTable, variant.numericAsText);
     // A short pass of each first, uninstrumented, binds what is bound lazily and makes the driver's
     // first buffers; then each loop is counted alone over the whole result.
     setup.Execute();
     setup.PluginLoop(1000);
     setup.Execute();
     setup.RawLoop(1000);
+    setup.ExecuteBound();
+    setup.BoundLoop(1000);
 
-    // The dump names outlive the requests that pass them.
-    const std::string pluginDump = std::string("plugin-read-") + variant.name;
-    const std::string rawDump = std::string("raw-read-") + variant.name;
-    setup.Execute();
-    CALLGRIND_START_INSTRUMENTATION;
-    CALLGRIND_ZERO_STATS;
-    int64_t rows = setup.PluginLoop();
-    CALLGRIND_DUMP_STATS_AT(pluginDump.c_str());
-    CALLGRIND_STOP_INSTRUMENTATION;
-    CheckRows(rows, kReadInstructionRows, "the plug-in");
-
-    setup.Execute();
-    CALLGRIND_START_INSTRUMENTATION;
-    CALLGRIND_ZERO_STATS;
-    rows = setup.RawLoop();
-    CALLGRIND_DUMP_STATS_AT(rawDump.c_str());
-    CALLGRIND_STOP_INSTRUMENTATION;
-    CheckRows(rows, kReadInstructionRows, "the raw");
+    struct Counted {
+      const char* dump;
+      void (ReadSetup::*execute)();
+      int64_t (ReadSetup::*loop)(int64_t);
+      const char* what;
+    };
+    static const Counted kCounted[] = {
+        {"plugin-read-", &ReadSetup::Execute, &ReadSetup::PluginLoop, "the plug-in"},
+        {"raw-read-", &ReadSetup::Execute, &ReadSetup::RawLoop, "the raw"},
+        {"bound-read-", &ReadSetup::ExecuteBound, &ReadSetup::BoundLoop, "the bound-block"}};
+    for (const Counted& counted : kCounted) {
+      // The dump names outlive the requests that pass them.
+      const std::string dump = std::string(counted.dump) + variant.name;
+      (setup.*counted.execute)();
+      CALLGRIND_START_INSTRUMENTATION;
+      CALLGRIND_ZERO_STATS;
+      int64_t rows = (setup.*counted.loop)(INT64_MAX);
+      CALLGRIND_DUMP_STATS_AT(dump.c_str());
+      CALLGRIND_STOP_INSTRUMENTATION;
+      CheckRows(rows, kReadInstructionRows, counted.what);
+    }
   }
   Emit("instructions.rows", kReadInstructionRows);
 }

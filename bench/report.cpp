@@ -80,27 +80,47 @@ void PrintRatios(const Results& r) {
   double rows = r["read.rows"];
   double instructionRows = r["instructions.rows"];
   std::string readSize = Grouped(rows) + " rows x " + Grouped(r["read.columns"]) + " columns";
-  for (const char* variant : {"native", "numeric"}) {
-    const std::string read = std::string("read.") + variant;
-    const std::string counted = std::string("instructions.") + variant;
-    const std::string label =
-        std::string("Read path") + (std::string(variant) == "numeric" ? ", NUMERIC as text" : "");
-    double ratio = r[read + ".plugin_seconds"] / r[read + ".raw_seconds"];
-    Row(label + ", wall time", readSize,
-        Seconds(r[read + ".plugin_seconds"]) + ", " + Grouped(rows / r[read + ".plugin_seconds"]) +
-            " rows/s",
-        "raw ODBC loop: " + Seconds(r[read + ".raw_seconds"]) + ", " +
-            Grouped(rows / r[read + ".raw_seconds"]) + " rows/s",
-        Ratio(ratio), "<= 1.10x", Met(ratio, 1.10));
+  const std::string bound =
+      "bound-block loop (" + Grouped(r["read.bound_block_rows"]) + "-row blocks)";
+  struct ReadVariant {
+    const char* key;
+    const char* label;
+  };
+  static const ReadVariant kReadVariants[] = {
+      {"sqlite", "Read path, SQLite"},
+      {"sqlite-numeric", "Read path, SQLite, NUMERIC as text"},
+      {"postgres", "Read path, PostgreSQL"},
+      {"mariadb", "Read path, MariaDB"}};
+  for (const ReadVariant& variant : kReadVariants) {
+    const std::string read = std::string("read.") + variant.key;
+    const std::string counted = std::string("instructions.") + variant.key;
+    if (std::isnan(r[read + ".plugin_seconds"]) && std::isnan(r[counted + ".plugin"])) continue;
+    const std::string label = variant.label;
+    auto wall = [&](const char* suffix) {
+      double seconds = r[read + suffix];
+      return Seconds(seconds) + ", " + Grouped(rows / seconds) + " rows/s";
+    };
+    auto perRow = [&](const char* suffix) {
+      return Grouped(r[counted + suffix] / instructionRows) + " instructions/row";
+    };
+    double ratio = r[read + ".plugin_seconds"] / r[read + ".bound_seconds"];
+    Row(label + ", wall time", readSize, wall(".plugin_seconds"),
+        bound + ": " + wall(".bound_seconds"), Ratio(ratio), "<= 1.15x", Met(ratio, 1.15));
+    ratio = r[read + ".plugin_seconds"] / r[read + ".raw_seconds"];
+    Row(label + ", wall time", readSize, wall(".plugin_seconds"),
+        "raw SQLGetData loop: " + wall(".raw_seconds"), Ratio(ratio), "< 1.00x",
+        std::isnan(ratio) ? "not measured" : (ratio < 1.0 ? "yes" : "**no**"));
+    ratio = r[counted + ".plugin"] / r[counted + ".bound"];
+    Row(label + ", instructions (callgrind)", Grouped(instructionRows) + " rows", perRow(".plugin"),
+        bound + ": " + perRow(".bound"), Ratio(ratio), "<= 1.10x", Met(ratio, 1.10));
     ratio = r[counted + ".plugin"] / r[counted + ".raw"];
-    Row(label + ", instructions (callgrind)", Grouped(instructionRows) + " rows",
-        Grouped(r[counted + ".plugin"] / instructionRows) + " instructions/row",
-        "raw ODBC loop: " + Grouped(r[counted + ".raw"] / instructionRows) + " instructions/row",
-        Ratio(ratio), "<= 1.05x", Met(ratio, 1.05));
-    double perRow = r[read + ".allocations_per_row"];
+    Row(label + ", instructions (callgrind)", Grouped(instructionRows) + " rows", perRow(".plugin"),
+        "raw SQLGetData loop: " + perRow(".raw"), Ratio(ratio), "< 1.00x",
+        std::isnan(ratio) ? "not measured" : (ratio < 1.0 ? "yes" : "**no**"));
+    double allocations = r[read + ".allocations_per_row"];
     Row(label + ", allocations per row", Grouped(rows) + " rows",
-        std::isnan(perRow) ? "n/a" : Fixed(perRow, 3), "-", "-", "0",
-        std::isnan(perRow) ? "not measured" : (perRow == 0 ? "yes" : "**no**"));
+        std::isnan(allocations) ? "n/a" : Fixed(allocations, 3), "-", "-", "0",
+        std::isnan(allocations) ? "not measured" : (allocations == 0 ? "yes" : "**no**"));
   }
 
   double memoRows = r["memo.rows"];
