@@ -72,6 +72,7 @@ set(TAMARIND_CATALOG_SOURCES
 
 set(TAMARIND_ODBC_SOURCES
   src/odbc/result_codes.cpp
+  src/odbc/row_block.cpp
   src/odbc/statement_holder.cpp
   src/odbc/table_names.cpp
   src/odbc/info_text.cpp
@@ -108,6 +109,7 @@ set(TAMARIND_QUERY_SOURCES
   src/query/query_build.cpp
   src/query/query_execution.cpp
   src/query/row_limit.cpp
+  src/query/block_fetch.cpp
 )
 
 set(TAMARIND_READING_SOURCES

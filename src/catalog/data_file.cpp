@@ -41,24 +41,22 @@ TraitSnapshot ReadTraits(Connection* connection) {
   return traits;
 }
 
-// Creates the record around the statement of `holder` (which it takes over: the caller
-// only releases its own holder's texts afterwards) and a copy of the name.
+// Creates the record around the statement of `holder`, which it takes over (the holder is
+// left empty), and a copy of the name. On failure the statement stays the caller's.
 PhysResult CreateDataFile(const char* name, int16_t fileKind, StatementHolder& holder,
                           DataFile** out) {
   *out = nullptr;
   void* memory = Allocate(sizeof(DataFile));
   if (memory == nullptr) return kPhysOutOfMemory;
   DataFile* dataFile = new (memory) DataFile();
-  dataFile->statement.CopyFrom(holder);
   dataFile->fileKind = fileKind;
   dataFile->tableName = DuplicateText(name);
-  if (dataFile->tableName == nullptr || dataFile->statement.ErrorFlag() != 0) {
-    // The statement is the caller's until the record exists: it drops it.
-    dataFile->statement.Release();
+  if (dataFile->tableName == nullptr) {
     dataFile->~DataFile();
     Release(memory);
     return kPhysOutOfMemory;
   }
+  dataFile->statement.TakeOver(holder);
   *out = dataFile;
   return kPhysSuccess;
 }
@@ -199,10 +197,8 @@ PhysResult OpenDataFile(Connection* connection, const HostOptionsHolder* hostRec
 void CloseDataFile(DataFile** dataFile) {
   if (dataFile == nullptr || *dataFile == nullptr) return;
   DataFile* record = *dataFile;
-  // Data files that were not first in a query share the first one's statement.
-  if (record->isFirstInQuery != 0 && record->statement.HoldsStatement()) {
-    record->statement.Drop();
-  }
+  // The statement's owner frees it; a data file that borrows the first one's lets go of it.
+  if (record->statement.HoldsStatement()) record->statement.Drop();
   Release(record->tableName);
   Release(record->sqlText);
   DestroyList(&record->procParams);

@@ -10,6 +10,7 @@
 
 #include "odbc/driver_family.h"
 #include "odbc/literal_rules.h"
+#include "odbc/row_block.h"
 #include "tamarind/host_records.h"
 
 namespace tamarind {
@@ -43,6 +44,12 @@ struct Connection {
   int16_t OwnerNamesSupported();       // SQL_MAX_OWNER_NAME_LEN != 0; default 0
   int16_t QualifierNamesSupported();   // SQL_MAX_QUALIFIER_NAME_LEN != 0; default 0
   int16_t MaxTableNameLength();        // SQL_MAX_TABLE_NAME_LEN; default 0
+  // How the driver fetches blocks of rows: SQLFetchScroll for an ODBC 3 driver that has it
+  // (SQL_DRIVER_ODBC_VER from "03"), else SQLExtendedFetch when it has that
+  // (SQLGetFunctions); kFetch (no block cursors) otherwise or when the driver cannot tell.
+  BlockFetchCall BlockCursorCall();
+  // SQL_GETDATA_EXTENSIONS: what SQLGetData allows beside bound columns; default 0.
+  uint32_t GetDataExtensions();
   // Copy the cached text (at most 7 characters) into a caller buffer of 8 bytes.
   void IdentifierQuote(char* out);     // one blank or a failure gives ""
   void QualifierSeparator(char* out);  // no blank test; failure gives ""
@@ -89,6 +96,10 @@ struct Connection {
   int16_t driverIsSimbaFamily = 0;
   int16_t driverIsJetFamilyOnce = 0;
   int16_t driverIsJetFamily = 0;
+  int16_t blockCursorCallOnce = 0;
+  BlockFetchCall blockCursorCall = BlockFetchCall::kFetch;
+  int16_t getDataExtensionsOnce = 0;
+  uint32_t getDataExtensions = 0;
   TypeInfoEntry* typeInfo = nullptr;  // owned (plug-in allocator), typeInfoCount entries
   uint16_t typeInfoCount = 0;
   int16_t literalRulesOnce = 0;

@@ -79,6 +79,35 @@ int16_t Connection::ColumnsCatalogSupported() {
   });
 }
 
+BlockFetchCall Connection::BlockCursorCall() {
+  if (blockCursorCallOnce == 0) {
+    blockCursorCallOnce = 1;
+    char version[16] = "";
+    SQLUSMALLINT exists = 0;
+    bool odbc3 = OdbcSucceeded(ReadInfoText(hdbc, SQL_DRIVER_ODBC_VER, version, sizeof version)) &&
+                 version[0] == '0' && version[1] >= '3';
+    if (odbc3 && OdbcSucceeded(SQLGetFunctions(hdbc, SQL_API_SQLFETCHSCROLL, &exists)) &&
+        exists != 0) {
+      blockCursorCall = BlockFetchCall::kFetchScroll;
+    } else if (OdbcSucceeded(SQLGetFunctions(hdbc, SQL_API_SQLEXTENDEDFETCH, &exists)) &&
+               exists != 0) {
+      blockCursorCall = BlockFetchCall::kExtendedFetch;
+    }
+  }
+  return blockCursorCall;
+}
+
+uint32_t Connection::GetDataExtensions() {
+  if (getDataExtensionsOnce == 0) {
+    getDataExtensionsOnce = 1;
+    SQLUINTEGER mask = 0;
+    if (OdbcSucceeded(SQLGetInfo(hdbc, SQL_GETDATA_EXTENSIONS, &mask, sizeof mask, nullptr))) {
+      getDataExtensions = mask;
+    }
+  }
+  return getDataExtensions;
+}
+
 int16_t Connection::DriverIsSimbaFamily() {
   return Once(driverIsSimbaFamilyOnce, driverIsSimbaFamily,
               [this] { driverIsSimbaFamily = DriverInList(hdbc, kListSimba); });

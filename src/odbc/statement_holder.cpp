@@ -2,14 +2,52 @@
 
 #include <sqlext.h>
 
+#include "odbc/row_block.h"
 #include "support/memory.h"
 
 namespace tamarind {
 
 void StatementHolder::Release() {
   FreeTexts();
+  if (lender_ != nullptr) {
+    LetGo();
+  } else {
+    FreeBlock();
+    // The borrowers let go of a statement that nobody holds any more.
+    while (firstBorrower_ != nullptr) firstBorrower_->Drop();
+  }
   hstmt_ = SQL_NULL_HSTMT;
   hdbc_ = SQL_NULL_HDBC;
+}
+
+void StatementHolder::FreeBlock() {
+  DestroyRowBlock(block_);
+  block_ = nullptr;
+}
+
+void StatementHolder::SetBlock(RowBlock* block) {
+  FreeBlock();
+  if (lender_ != nullptr || !HoldsStatement()) {
+    DestroyRowBlock(block);
+    return;
+  }
+  block_ = block;
+}
+
+SQLRETURN StatementHolder::PositionForGetData() {
+  RowBlock* block = Block();
+  if (block == nullptr || !block->NeedsPositioning()) return SQL_SUCCESS;
+  SQLRETURN rc = SQLSetPos(hstmt_, block->RowInRowset(), SQL_POSITION, SQL_LOCK_NO_CHANGE);
+  if (SQL_SUCCEEDED(rc)) block->MarkPositioned();
+  return rc;
+}
+
+void StatementHolder::LetGo() {
+  StatementHolder** link = &lender_->firstBorrower_;
+  while (*link != nullptr && *link != this) link = &(*link)->nextBorrower_;
+  if (*link == this) *link = nextBorrower_;
+  lender_ = nullptr;
+  nextBorrower_ = nullptr;
 }
 
 void StatementHolder::FreeTexts() {
@@ -20,7 +58,7 @@ void StatementHolder::FreeTexts() {
 }
 
 SQLRETURN StatementHolder::Allocate(SQLHDBC hdbc) {
-  if (HoldsStatement()) Drop();
+  if (HoldsStatement() || lender_ != nullptr) Drop();
   hdbc_ = hdbc;
   hstmt_ = SQL_NULL_HSTMT;
   SQLRETURN rc = SQLAllocStmt(hdbc, &hstmt_);
@@ -32,7 +70,15 @@ SQLRETURN StatementHolder::Allocate(SQLHDBC hdbc) {
 SQLRETURN StatementHolder::CloseCursor() { return SQLFreeStmt(hstmt_, SQL_CLOSE); }
 
 SQLRETURN StatementHolder::Drop() {
-  SQLRETURN rc = SQLFreeStmt(hstmt_, SQL_DROP);
+  SQLRETURN rc = SQL_SUCCESS;
+  if (lender_ != nullptr) {
+    LetGo();
+  } else {
+    while (firstBorrower_ != nullptr) firstBorrower_->Drop();
+    // The arrays stay bound to the statement until it is freed, so they go after it.
+    rc = SQLFreeStmt(hstmt_, SQL_DROP);
+    FreeBlock();
+  }
   hstmt_ = SQL_NULL_HSTMT;
   hdbc_ = SQL_NULL_HDBC;
   tamarind::Release(markerTail_);
@@ -74,8 +120,9 @@ void StatementHolder::SetMarkerTail(char* tail) {
   markerTail_ = tail;
 }
 
-StatementHolder& StatementHolder::CopyFrom(const StatementHolder& source) {
+StatementHolder& StatementHolder::BorrowFrom(StatementHolder& source) {
   if (&source == this) return *this;
+  if (HoldsStatement() || lender_ != nullptr) Drop();
   FreeTexts();
   errorFlag_ = 0;
   if (source.statementText_ != nullptr) {
@@ -96,6 +143,43 @@ StatementHolder& StatementHolder::CopyFrom(const StatementHolder& source) {
   }
   hstmt_ = source.hstmt_;
   hdbc_ = source.hdbc_;
+  if (!source.HoldsStatement()) return *this;  // nothing to borrow
+  // A borrower of a borrower borrows from the owner.
+  StatementHolder* owner = source.lender_ != nullptr ? source.lender_ : &source;
+  lender_ = owner;
+  nextBorrower_ = owner->firstBorrower_;
+  owner->firstBorrower_ = this;
+  return *this;
+}
+
+StatementHolder& StatementHolder::TakeOver(StatementHolder& source) {
+  if (&source == this) return *this;
+  if (HoldsStatement() || lender_ != nullptr) Drop();
+  Release();
+  errorFlag_ = source.errorFlag_;
+  hstmt_ = source.hstmt_;
+  hdbc_ = source.hdbc_;
+  markerTail_ = source.markerTail_;
+  statementText_ = source.statementText_;
+  block_ = source.block_;
+  source.markerTail_ = nullptr;
+  source.statementText_ = nullptr;
+  source.block_ = nullptr;
+  if (source.lender_ != nullptr) {
+    StatementHolder* owner = source.lender_;
+    source.LetGo();
+    lender_ = owner;
+    nextBorrower_ = owner->firstBorrower_;
+    owner->firstBorrower_ = this;
+  }
+  firstBorrower_ = source.firstBorrower_;
+  source.firstBorrower_ = nullptr;
+  for (StatementHolder* borrower = firstBorrower_; borrower != nullptr;
+       borrower = borrower->nextBorrower_) {
+    borrower->lender_ = this;
+  }
+  source.hstmt_ = SQL_NULL_HSTMT;
+  source.hdbc_ = SQL_NULL_HDBC;
   return *this;
 }
 

@@ -16,6 +16,7 @@
 #include "procedures/param_prompt.h"
 #include "catalog/proc_param_list.h"
 #include "query/query_state.h"
+#include "query/block_fetch.h"
 #include "query/row_limit.h"
 #include "query/memo_spool.h"
 #include "support/bounded_text.h"
@@ -390,6 +391,7 @@ PhysResult ExecuteProcedureQuery(Connection* connection, DataFile** dataFiles, D
   if (result != kPhysSuccess) return fail(result);
   first->queryState->maxRecords = ProfileRowLimit();
   first->queryState->recordsDelivered = 0;
+  PrepareBlockFetch(dataFiles, 1);
   return kPhysSuccess;
 }
 

@@ -5,6 +5,7 @@
 #include "catalog/data_file.h"
 #include "odbc/connection.h"
 #include "odbc/result_codes.h"
+#include "query/block_fetch.h"
 #include "query/parameter_list.h"
 #include "query/query_build.h"
 
@@ -36,16 +37,18 @@ PhysResult ExecuteQueryStatement(const QueryCall& call, const char* statement,
     holder.Drop();
     return result;
   }
-  // Every table reads from this one result set; only the first fetches and drops it.
+  // Every table reads from this one result set: the first owns, fetches and drops it, the
+  // others borrow it.
   for (uint16_t i = 1; i < call.tableCount; ++i) {
     StatementHolder& copy = call.dataFiles[i]->statement;
-    copy.CopyFrom(holder);
+    copy.BorrowFrom(holder);
     if (copy.ErrorFlag() != 0) {
       for (uint16_t j = 1; j <= i; ++j) call.dataFiles[j]->statement.Release();
       holder.Drop();
       return kPhysOutOfMemory;
     }
   }
+  PrepareBlockFetch(call.dataFiles, call.tableCount);
   return kPhysSuccess;
 }
 

@@ -12,6 +12,7 @@
 #include "query/clause_text.h"
 #include "query/parameter_list.h"
 #include "query/query_state.h"
+#include "query/block_fetch.h"
 #include "reading/record_reading.h"
 #include "support/memory.h"
 #include "support/text_number.h"
@@ -353,16 +354,10 @@ PhysResult PrepareLookup(Connection* connection, DataFile* dataFile, void* keyVa
   }
 
   // The previous lookup's result goes whatever happens next, so that reads without a new
-  // key find nothing after a failure. A data file that is not first in its query may hold a
-  // copy of the first one's statement, which is not its to drop.
+  // key find nothing after a failure. A data file that is not first in its query borrows the
+  // first one's statement: dropping only lets go of it.
   StatementHolder& holder = dataFile->statement;
-  if (holder.HoldsStatement()) {
-    if (dataFile->isFirstInQuery != 0) {
-      holder.Drop();
-    } else {
-      holder.Release();
-    }
-  }
+  if (holder.HoldsStatement()) holder.Drop();
   SQLRETURN rc = holder.Allocate(connection->hdbc);
   if (!OdbcSucceeded(rc)) return ReportOdbcResult(rc, connection, SQL_NULL_HSTMT, errorText);
   // The new statement is the data file's own: it fetches its rows from it (the read path
@@ -406,6 +401,8 @@ PhysResult PrepareLookup(Connection* connection, DataFile* dataFile, void* keyVa
     holder.Drop();
     return result;
   }
+  // The new result set starts a block of its own.
+  PrepareBlockFetch(&dataFile, 1);
   return kPhysSuccess;
 }
 

@@ -33,6 +33,11 @@ PhysResult SpoolMemoColumn(DataFile* dataFile, const ColumnBinding& binding, uin
   if (spool == nullptr) return kPhysCannotDo;
 
   StatementHolder& statement = dataFile->statement;
+  // Rows read in blocks: the cursor goes to the block's current row first.
+  SQLRETURN positioned = statement.PositionForGetData();
+  if (!OdbcSucceeded(positioned)) {
+    return ReportOdbcResult(positioned, nullptr, statement.Handle(), errorText);
+  }
   const bool binary = binding.hostType == kHostBlob;
   const SQLSMALLINT cType = binary ? SQL_C_BINARY : SQL_C_CHAR;
   uint8_t chunk[kMemoChunkReceiveSize + 1];

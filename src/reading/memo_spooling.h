@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "query/read_forms.h"
 #include "tamarind/host_records.h"
 
 namespace tamarind {
@@ -16,9 +17,6 @@ namespace tamarind {
 struct ColumnBinding;
 struct DataFile;
 
-// Memo values are read in chunks of this many bytes (the declared size of each SQLGetData;
-// the receive area has one byte more, so a text chunk is terminated inside it).
-constexpr SQLLEN kMemoChunkReceiveSize = 1024;
 
 // Reads the memo column of recurring binding `bindingIndex` (1-based; `binding` is that
 // entry) chunk by chunk into its MemoSpool and writes the MemoRef (length, position of the

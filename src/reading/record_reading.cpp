@@ -6,6 +6,7 @@
 
 #include "catalog/data_file.h"
 #include "odbc/result_codes.h"
+#include "odbc/row_block.h"
 #include "query/query_state.h"
 #include "reading/value_conversion.h"
 
@@ -53,8 +54,27 @@ PhysResult ReadNextRecurringRecord(DataFile* dataFile, uint8_t* recurringRecord,
   // The data files of one query share one statement: only the first fetches, the others
   // read their columns of the row it fetched.
   if (dataFile->isFirstInQuery != 0) {
-    SQLRETURN rc = dataFile->statement.Fetch();
-    if (!OdbcSucceeded(rc)) return FetchFailed(dataFile->statement, rc, errorText);
+    StatementHolder& statement = dataFile->statement;
+    if (RowBlock* block = statement.Block()) {
+      // The next row of the block; its end fetches the next block.
+      bool rowError = false;
+      SQLRETURN rc = block->Next(statement.Handle(), &rowError);
+      if (block->JustFetched() && block->FetchedWithRowError()) {
+        // A row of the new block is in error: its message is read now, before any other
+        // call on the statement clears it, and reported when the row is reached.
+        ReportOdbcResult(SQL_ERROR, nullptr, statement.Handle(), block->RowErrorText());
+      }
+      if (rowError) {
+        if (errorText != nullptr) {
+          std::memcpy(errorText, block->RowErrorText(), std::strlen(block->RowErrorText()) + 1);
+        }
+        return kPhysOdbcError;
+      }
+      if (!OdbcSucceeded(rc)) return FetchFailed(statement, rc, errorText);
+    } else {
+      SQLRETURN rc = statement.Fetch();
+      if (!OdbcSucceeded(rc)) return FetchFailed(statement, rc, errorText);
+    }
   }
 
   PhysResult result =

@@ -7,6 +7,7 @@
 #include "catalog/data_file.h"
 #include "odbc/result_codes.h"
 #include "query/query_state.h"
+#include "odbc/row_block.h"
 #include "reading/memo_spooling.h"
 #include "support/bounded_text.h"
 #include "support/calendar.h"
@@ -15,187 +16,43 @@
 namespace tamarind {
 namespace {
 
-// Receive areas. Text reads declare one byte less than their area, so the driver's
-// terminator always lies inside it: at most 254 characters of a text, 79 of a short text.
-constexpr SQLLEN kTextReceiveSize = 255;
-constexpr size_t kTextLimit = 254;
-constexpr SQLLEN kShortTextReceiveSize = 80;
-constexpr size_t kShortTextLimit = 79;
-constexpr uint16_t kShortTextFieldSize = 80;  // a host type 12 field, whatever its length
-// Numbers, dates and timestamps are read with their driver's default C type, whose
-// structure can be larger than the field it fills (a TIME_STRUCT of 6 bytes for a 32-bit
-// field, for one); the fixed area holds the largest of them (an SQL_INTERVAL_STRUCT is 28
-// bytes), so no read runs past it whatever the declared size.
-constexpr size_t kFixedAreaSize = 64;
-// The most bytes a value is taken from in the fixed area: a TIMESTAMP_STRUCT, also the widest
-// raw form.
-constexpr size_t kFixedValueSize = 16;
-static_assert(sizeof(TIMESTAMP_STRUCT) == kFixedValueSize, "TIMESTAMP_STRUCT is 16 bytes");
+using namespace read_forms;
 
-// How the received bytes become the written value.
-enum class Kind : uint8_t {
-  kNotRead,        // never read; only the null flag (1) is set
-  kRaw,            // the first `width` received bytes as they are
-  kByteWidened,    // the byte, widened without sign to a 16-bit integer
-  kScaledDouble,   // the double times 100, as a double
-  kScaledFloat,    // the float widened to double, times 100
-  kScaledText,     // the text's decimal value times 100, as a double
-  kDayNumber,      // DateToDayNumber of the date (a timestamp's date part: the same first
-                   // six bytes), as a 32-bit integer
-  kTimestampText,  // FormatTimestamp of the timestamp, cut to the field like a text
-  kText,           // the text cut to valueLength - 1 characters, with terminator
-  kShortText,      // the text, at most 79 characters, with terminator (an 80-byte field)
-  kMemo,           // spooled chunk by chunk; the field gets the MemoRef
-};
-
-// What a column that gives no value leaves in its field.
-enum class NoValue : uint8_t {
-  kNothing,    // nothing is written
-  kZeros,      // `width` zero bytes
-  kMinusOne,   // the 32-bit day number -1
-  kEmptyText,  // a single zero byte
-};
-
-// One binding's read: the SQLGetData C type and declared size, the conversion, and what
-// stands in for a missing value.
-struct ReadForm {
-  SQLSMALLINT cType;
-  SQLLEN receiveSize;
-  Kind kind;
-  uint8_t width;  // bytes of a raw value or of the no-value zeros
-  NoValue noValue;
-  // Text reads of host types 11 and 12: only a negative indicator means no value, so an
-  // empty text is delivered as a value.
-  bool emptyIsValue;
-};
-
-bool IsFloatingType(int16_t sqlType) {
-  return sqlType == SQL_FLOAT || sqlType == SQL_REAL || sqlType == SQL_DOUBLE;
-}
-
-// The C type of an integer field: `exact` (the C type of the field's width and sign) for the
-// integer SQL types, whose values every driver converts to it; the driver's default for the
-// others that map to integer fields (a TIME's structure, a type-table type), whose form is
-// the driver's. An unsigned SMALLINT in a 32-bit field needs the 4-byte C type: its default is
-// 2 bytes.
-SQLSMALLINT IntegerCType(const ColumnBinding& binding, SQLSMALLINT exact) {
-  switch (binding.sqlType) {
-    case SQL_TINYINT:
-    case SQL_SMALLINT:
-    case SQL_INTEGER:
-      return exact;
-    default:
-      return SQL_C_DEFAULT;
-  }
-}
-
-// Floating-point values are read with the C type of the width they are received in, never
-// with the driver's default: psqlODBC reports MONEY as SQL_FLOAT and delivers its default C
-// type as a 4-byte float, so an 8-byte read with SQL_C_DEFAULT got 4 bytes (measured).
-SQLSMALLINT FloatingCType(SQLLEN receiveSize) {
-  return receiveSize == 8 ? SQL_C_DOUBLE : SQL_C_FLOAT;
-}
-
-// The recurring record's forms (host forms), by host type.
-ReadForm RecurringForm(const ColumnBinding& binding) {
-  switch (static_cast<HostFieldType>(binding.hostType)) {
-    case kHostSignedByte:
-      return {IntegerCType(binding, SQL_C_STINYINT), 1, Kind::kRaw, 1, NoValue::kZeros, false};
-    case kHostUnsignedByte:
-      return {IntegerCType(binding, SQL_C_UTINYINT), 1, Kind::kRaw, 1, NoValue::kZeros, false};
-    case kHostInteger16:
-      return {IntegerCType(binding, SQL_C_SSHORT), 2, Kind::kRaw, 2, NoValue::kZeros, false};
-    case kHostInteger32:
-      return {IntegerCType(binding, SQL_C_SLONG), 4, Kind::kRaw, 4, NoValue::kZeros, false};
-    case kHostNumber:
-      if (!IsFloatingType(binding.sqlType)) {
-        return {SQL_C_CHAR, kTextReceiveSize, Kind::kScaledText, 8, NoValue::kZeros, false};
-      }
-      if (binding.columnSize == 8) {
-        return {FloatingCType(8), 8, Kind::kScaledDouble, 8, NoValue::kZeros, false};
-      }
-      return {FloatingCType(4), 4, Kind::kScaledFloat, 8, NoValue::kZeros, false};
-    case kHostCurrency:
-      return {SQL_C_DOUBLE, 8, Kind::kScaledDouble, 8, NoValue::kZeros, false};
-    case kHostBoolean:
-      return {SQL_C_DEFAULT, 1, Kind::kByteWidened, 2, NoValue::kZeros, false};
-    case kHostDate:
-      if (binding.sqlType == SQL_DATE) {
-        return {SQL_C_DEFAULT, 6, Kind::kDayNumber, 4, NoValue::kMinusOne, false};
-      }
-      return {SQL_C_DEFAULT, 16, Kind::kDayNumber, 4, NoValue::kMinusOne, false};
-    case kHostString:
-      if (binding.sqlType == SQL_TIMESTAMP) {
-        return {SQL_C_DEFAULT, 16, Kind::kTimestampText, 0, NoValue::kEmptyText, false};
-      }
-      return {SQL_C_CHAR, kTextReceiveSize, Kind::kText, 0, NoValue::kEmptyText, true};
-    case kHostShortString:
-      return {SQL_C_CHAR, kShortTextReceiveSize, Kind::kShortText, 0, NoValue::kEmptyText, true};
-    case kHostMemo:
-      return {SQL_C_CHAR, kMemoChunkReceiveSize, Kind::kMemo, 0, NoValue::kNothing, false};
-    case kHostBlob:
-      return {SQL_C_BINARY, kMemoChunkReceiveSize, Kind::kMemo, 0, NoValue::kNothing, false};
-    default:  // the unused codes 3, 5, 10 and any above 14
-      return {SQL_C_DEFAULT, 0, Kind::kNotRead, 0, NoValue::kNothing, false};
-  }
-}
-
-// The flat record's forms (as ODBC delivers the value), by host type.
-ReadForm FlatForm(const ColumnBinding& binding) {
-  switch (static_cast<HostFieldType>(binding.hostType)) {
-    case kHostSignedByte:
-      return {IntegerCType(binding, SQL_C_STINYINT), 1, Kind::kRaw, 1, NoValue::kZeros, false};
-    case kHostUnsignedByte:
-      return {IntegerCType(binding, SQL_C_UTINYINT), 1, Kind::kRaw, 1, NoValue::kZeros, false};
-    case kHostInteger16:
-      return {IntegerCType(binding, SQL_C_SSHORT), 2, Kind::kRaw, 2, NoValue::kZeros, false};
-    case kHostInteger32:
-      return {IntegerCType(binding, SQL_C_SLONG), 4, Kind::kRaw, 4, NoValue::kZeros, false};
-    case kHostNumber:
-      if (!IsFloatingType(binding.sqlType)) {
-        // A number read as text: an empty text counts as no value here.
-        return {SQL_C_CHAR, kTextReceiveSize, Kind::kText, 0, NoValue::kEmptyText, false};
-      }
-      if (binding.columnSize == 8) {
-        return {FloatingCType(8), 8, Kind::kRaw, 8, NoValue::kZeros, false};
-      }
-      // The field holds the 4-byte float (a REAL's flat field is columnSize + 1 = 5 bytes),
-      // so a missing value clears those 4 bytes only: 8 would overrun the field.
-      return {FloatingCType(4), 4, Kind::kRaw, 4, NoValue::kZeros, false};
-    case kHostCurrency:
-      return {SQL_C_DOUBLE, 8, Kind::kRaw, 8, NoValue::kZeros, false};
-    case kHostBoolean:
-      return {SQL_C_DEFAULT, 1, Kind::kByteWidened, 2, NoValue::kZeros, false};
-    case kHostDate:
-      if (binding.columnSize == 6) {
-        return {SQL_C_DEFAULT, 6, Kind::kRaw, 6, NoValue::kMinusOne, false};
-      }
-      return {SQL_C_DEFAULT, 16, Kind::kRaw, 16, NoValue::kMinusOne, false};
-    case kHostString:
-      if (binding.sqlType == SQL_TIMESTAMP) {
-        return {SQL_C_DEFAULT, 16, Kind::kRaw, 16, NoValue::kEmptyText, false};
-      }
-      return {SQL_C_CHAR, kTextReceiveSize, Kind::kText, 0, NoValue::kEmptyText, true};
-    default:  // short texts, memo values, the unused codes 3, 5, 10 and any above 14
-      return {SQL_C_DEFAULT, 0, Kind::kNotRead, 0, NoValue::kNothing, false};
-  }
-}
-
-bool ReadsText(Kind kind) {
-  return kind == Kind::kScaledText || kind == Kind::kText || kind == Kind::kShortText;
-}
-
-// The fixed receive areas of one pass, on its stack.
+// The fixed receive areas of one pass, on its stack, and where the value last received lies:
+// in one of them (SQLGetData), or in the element of the current row of a bound column
+// (odbc/row_block.h; aligned to nothing, read bytewise).
 struct ReceiveArea {
   alignas(8) uint8_t fixed[kFixedAreaSize];
   char text[kTextReceiveSize + 1];
+  const uint8_t* value = nullptr;
+  const char* Text() const { return reinterpret_cast<const char*>(value); }
 };
 
 enum class Outcome { kValue, kNoValue, kFailed };
 
-// One SQLGetData of `column` in `form`. *rc receives the return code.
+// The outcome of a value's length indicator.
+Outcome Judge(const ReadForm& form, SQLLEN indicator) {
+  return (form.emptyIsValue ? indicator < 0 : indicator <= 0) ? Outcome::kNoValue
+                                                              : Outcome::kValue;
+}
+
+// One value of `column` in `form`: from the current row of the block when the column is
+// bound there, else one SQLGetData (after putting a block's cursor on its current row).
+// area.value points at the value; *rc receives a failed call's return code.
 Outcome Receive(StatementHolder& statement, uint16_t column, const ReadForm& form,
                 ReceiveArea& area, SQLRETURN* rc) {
+  if (RowBlock* block = statement.Block()) {
+    int32_t slot = block->SlotOf(column);
+    if (slot >= 0) {
+      uint8_t* element = block->MutableValue(slot);
+      // The driver terminates a text inside its element; this bounds one that did not.
+      if (ReadsText(form.kind)) element[block->ElementSize(slot) - 1] = 0;
+      area.value = element;
+      return Judge(form, block->Indicator(slot));
+    }
+    *rc = statement.PositionForGetData();
+    if (!OdbcSucceeded(*rc)) return Outcome::kFailed;
+  }
   SQLPOINTER target;
   if (ReadsText(form.kind)) {
     // Bounds the text even if a driver does not terminate it.
@@ -208,12 +65,12 @@ Outcome Receive(StatementHolder& statement, uint16_t column, const ReadForm& for
     std::memset(area.fixed, 0, kFixedValueSize);
     target = area.fixed;
   }
+  area.value = static_cast<const uint8_t*>(target);
   SQLLEN indicator = 0;
   *rc = statement.GetData(column, form.cType, target, form.receiveSize, &indicator);
   if (*rc == SQL_NO_DATA_FOUND) return Outcome::kNoValue;
   if (!OdbcSucceeded(*rc)) return Outcome::kFailed;
-  if (form.emptyIsValue ? indicator < 0 : indicator <= 0) return Outcome::kNoValue;
-  return Outcome::kValue;
+  return Judge(form, indicator);
 }
 
 // Writes `length` characters of `text`, cut to `fieldSize` - 1, and a terminator into a
@@ -237,38 +94,38 @@ void WriteValue(const ReadForm& form, const ReceiveArea& area, const ColumnBindi
   uint8_t* field = record + binding.bufferOffset;
   switch (form.kind) {
     case Kind::kRaw:
-      std::memcpy(field, area.fixed, form.width);
+      std::memcpy(field, area.value, form.width);
       return;
     case Kind::kByteWidened: {
-      uint16_t value = area.fixed[0];
+      uint16_t value = area.value[0];
       std::memcpy(field, &value, sizeof value);
       return;
     }
     case Kind::kScaledDouble: {
       double value;
-      std::memcpy(&value, area.fixed, sizeof value);
+      std::memcpy(&value, area.value, sizeof value);
       WriteDouble(field, Rounded(value * 100.0));
       return;
     }
     case Kind::kScaledFloat: {
       float value;
-      std::memcpy(&value, area.fixed, sizeof value);
+      std::memcpy(&value, area.value, sizeof value);
       WriteDouble(field, Rounded(static_cast<double>(value) * 100.0));
       return;
     }
     case Kind::kScaledText:
-      WriteDouble(field, Rounded(TextToNumber(area.text) * 100.0));
+      WriteDouble(field, Rounded(TextToNumber(area.Text()) * 100.0));
       return;
     case Kind::kDayNumber: {
       DATE_STRUCT date;
-      std::memcpy(&date, area.fixed, sizeof date);
+      std::memcpy(&date, area.value, sizeof date);
       int32_t day = DateToDayNumber(date.year, date.month, date.day);
       std::memcpy(field, &day, sizeof day);
       return;
     }
     case Kind::kTimestampText: {
       TIMESTAMP_STRUCT stamp;
-      std::memcpy(&stamp, area.fixed, sizeof stamp);
+      std::memcpy(&stamp, area.value, sizeof stamp);
       char text[kTimestampTextSize];
       FormatTimestamp(stamp, text);
       // The host's field is 23 bytes; a shorter one (a driver-sized text field) gets the
@@ -277,10 +134,10 @@ void WriteValue(const ReadForm& form, const ReceiveArea& area, const ColumnBindi
       return;
     }
     case Kind::kText:
-      WriteText(field, area.text, BoundedLength(area.text, kTextLimit), binding.valueLength);
+      WriteText(field, area.Text(), BoundedLength(area.Text(), kTextLimit), binding.valueLength);
       return;
     case Kind::kShortText:
-      WriteText(field, area.text, BoundedLength(area.text, kShortTextLimit), kShortTextFieldSize);
+      WriteText(field, area.Text(), BoundedLength(area.Text(), kShortTextLimit), kShortTextFieldSize);
       return;
     case Kind::kNotRead:
     case Kind::kMemo:
@@ -353,6 +210,7 @@ PhysResult ReadBinding(StatementHolder& statement, const ReadForm& form,
 }
 
 }  // namespace
+
 
 PhysResult ReadRecurringFields(DataFile* dataFile, uint8_t* recurringRecord,
                                int16_t* recurringNullFlags, char* errorText) {

@@ -17,6 +17,8 @@
 #ifndef TAMARIND_READING_VALUE_CONVERSION_H_
 #define TAMARIND_READING_VALUE_CONVERSION_H_
 
+#include <sql.h>
+
 #include <cstdint>
 
 #include "tamarind/host_records.h"
@@ -45,6 +47,7 @@ PhysResult ReadFlatFields(DataFile* dataFile, uint8_t* flatRecord, int16_t* flat
 PhysResult ReadProcedureFields(DataFile* dataFile, uint8_t* recurringRecord,
                                int16_t* recurringNullFlags, uint8_t* flatRecord,
                                int16_t* flatNullFlags, char* errorText);
+
 
 }  // namespace tamarind
 

@@ -235,7 +235,7 @@ TEST_F(DataFileTest, CloseDropsOnlyTheFirstDataFilesStatement) {
   DataFile* second = nullptr;
   ASSERT_EQ(Open(connection, "Customers", 1, false, &first), 0);
   ASSERT_EQ(Open(connection, "Customers", 1, true, &second), 0);
-  second->statement.CopyFrom(first->statement);  // as a query shares its statement
+  second->statement.BorrowFrom(first->statement);  // as a query shares its statement
   second->isFirstInQuery = 0;
   int statements = layer::OutstandingHandles().statements;
   CloseDataFile(&second);

@@ -110,7 +110,7 @@ TEST_F(StatementHolderTest, CopySharesTheStatementAndCopiesTheTexts) {
   first.SetMarkerTail(DuplicateText("(?,?)}"));
   StatementHolder second;
   second.SetStatementText("old text");
-  second.CopyFrom(first);
+  second.BorrowFrom(first);
   EXPECT_EQ(second.ErrorFlag(), 0);
   EXPECT_EQ(second.Handle(), first.Handle());
   EXPECT_EQ(second.ConnectionHandle(), first.ConnectionHandle());
@@ -133,7 +133,7 @@ TEST_F(StatementHolderTest, CopyOfAHolderWithoutTextsCopiesOnlyTheHandles) {
   ASSERT_EQ(first.Allocate(db_.connection()), SQL_SUCCESS);
   StatementHolder second;
   uint64_t before = allocation::CallCount();
-  second.CopyFrom(first);
+  second.BorrowFrom(first);
   EXPECT_EQ(allocation::CallCount(), before);
   EXPECT_EQ(second.Handle(), first.Handle());
   EXPECT_EQ(second.StatementText(), nullptr);
@@ -150,7 +150,7 @@ TEST_F(StatementHolderTest, CopyThatRunsOutOfMemorySetsTheErrorFlag) {
   for (uint64_t failing : {1u, 2u}) {
     StatementHolder second;
     allocation::FailNth(failing);
-    second.CopyFrom(first);
+    second.BorrowFrom(first);
     allocation::FailNth(0);
     EXPECT_EQ(second.ErrorFlag(), 1) << failing;
     EXPECT_EQ(second.Handle(), nullptr) << failing;  // the handles are not copied
@@ -161,9 +161,9 @@ TEST_F(StatementHolderTest, CopyThatRunsOutOfMemorySetsTheErrorFlag) {
   // A later copy that succeeds clears the flag.
   StatementHolder third;
   allocation::FailNth(1);
-  third.CopyFrom(first);
+  third.BorrowFrom(first);
   allocation::FailNth(0);
-  third.CopyFrom(first);
+  third.BorrowFrom(first);
   EXPECT_EQ(third.ErrorFlag(), 0);
   EXPECT_EQ(third.Handle(), first.Handle());
   first.Drop();

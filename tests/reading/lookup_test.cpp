@@ -658,7 +658,8 @@ TEST_F(LookupTest, AFailedFetchOfALookupIsReported) {
   customers_.Key("CustomerId");
   ASSERT_EQ(BuildQuery({&customers_}), 0) << errorText_;
   int32_t id = 1;
-  layer::FailNthCall("SQLFetch", 1, SQL_ERROR, layer::Diagnostic{"08S01", "link lost", 0});
+  layer::FailNthCall(testing::ReadsRowByRow() ? "SQLFetch" : "SQLFetchScroll", 1, SQL_ERROR,
+                     layer::Diagnostic{"08S01", "link lost", 0});
   errorText_[0] = '\0';
   EXPECT_EQ(Lookup(customers_, &id, SQL_INTEGER, 1), 9);
   EXPECT_EQ(recordRead_, 0);

@@ -173,6 +173,14 @@ inline std::vector<GetDataCall> GetDataCalls() {
   return calls;
 }
 
+// The call that fetches the rows of a query without memo columns on this run's read path:
+// one row at a time, or a block of rows into the bound columns.
+inline const char* RowFetchCall() { return ReadsRowByRow() ? "SQLFetch" : "SQLFetchScroll"; }
+inline int64_t FetchCalls() {
+  return odbc::CallCount("SQLFetch") + odbc::CallCount("SQLFetchScroll") +
+         odbc::CallCount("SQLExtendedFetch");
+}
+
 // The environment of a reading test: built-in strings, the ODBC layer, a private temporary
 // directory for the spool files and an empty Windows directory (no row limit), and an SQLite
 // data source of the test's own made from `sql`.

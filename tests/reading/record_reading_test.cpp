@@ -105,6 +105,8 @@ TEST_F(FiveRowsTest, RowLimitStopsReadingWithoutFetching) {
 }
 
 TEST_F(FiveRowsTest, ConversionFailureKeepsWhatWasReadAndTheRowStaysFetched) {
+  // Bound columns arrive with their row; only SQLGetData reads fail one by one.
+  if (!testing::ReadsRowByRow()) GTEST_SKIP() << "no SQLGetData on the block path";
   ASSERT_EQ(Execute(), 0) << errorText_;
   layer::FailNthCall("SQLGetData", 2, SQL_ERROR,
                      layer::Diagnostic{"HY000", "the label cannot be read", 0});
@@ -146,12 +148,17 @@ TEST_F(FiveRowsTest, FetchFailuresAreReportedAndOnlyNoDataEndsTheData) {
       {SQL_ERROR, std::nullopt, 9, "ODBC error: Error code unavailable."},
       {SQL_INVALID_HANDLE, std::nullopt, 9, "ODBC error: Invalid connection/statement handle."},
   };
+  // Row by row the fetch of the second row fails; in blocks the fetch of the first block
+  // (which would hold all five rows).
+  const bool rowByRow = testing::ReadsRowByRow();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rc);
     ASSERT_EQ(Execute(), 0) << errorText_;
-    ASSERT_EQ(Read(), 0);  // the first row comes
+    if (rowByRow) {
+      ASSERT_EQ(Read(), 0);  // the first row comes
+    }
     layer::ClearCallLog();
-    layer::FailNthCall("SQLFetch", 1, c.rc, c.diagnostic);
+    layer::FailNthCall(testing::RowFetchCall(), 1, c.rc, c.diagnostic);
     std::strcpy(errorText_, kUntouchedText);
     records_.emplace(table_);
     EXPECT_EQ(Read(), c.expected);
@@ -160,12 +167,12 @@ TEST_F(FiveRowsTest, FetchFailuresAreReportedAndOnlyNoDataEndsTheData) {
     EXPECT_STREQ(errorText_, c.message != nullptr ? c.message : kUntouchedText);
     EXPECT_EQ(layer::CallCount("SQLGetData"), 0);
     EXPECT_EQ(records_->recurring[table_.Field("id")->recurringOffset], kUntouched);
-    EXPECT_EQ(table_.state()->recordsDelivered, 1u);
+    EXPECT_EQ(table_.state()->recordsDelivered, rowByRow ? 1u : 0u);
     layer::DisarmFaults();
     // Nothing is lost by the report: the next read goes on with the next row.
     ASSERT_EQ(Read(), 0) << errorText_;
     EXPECT_EQ(records_->recordRead, 1);
-    EXPECT_EQ(Id(), 2);
+    EXPECT_EQ(Id(), rowByRow ? 2 : 1);
   }
 }
 
@@ -265,10 +272,12 @@ TEST(RecordReading, LaterDataFilesReadTheRowTheFirstOneFetched) {
     layer::ClearCallLog();
     ASSERT_EQ(headRecords.Read(heads.dataFile(), errorText), 0) << errorText;
     ASSERT_EQ(headRecords.recordRead, 1);
-    EXPECT_EQ(layer::CallCount("SQLFetch"), 1);
+    // Row by row each row is fetched; in blocks the first read fetches the three rows.
+    EXPECT_EQ(testing::FetchCalls(), testing::ReadsRowByRow() || row == 0 ? 1 : 0);
+    int64_t fetches = testing::FetchCalls();
     ASSERT_EQ(lineRecords.Read(lines.dataFile(), errorText), 0) << errorText;
     ASSERT_EQ(lineRecords.recordRead, 1);
-    EXPECT_EQ(layer::CallCount("SQLFetch"), 1);  // the lines fetch nothing
+    EXPECT_EQ(testing::FetchCalls(), fetches);  // the lines fetch nothing
     std::string label = FieldText(lineRecords.recurring, lines.Field("label")->recurringOffset);
     headOfLine[label] = FieldText(headRecords.recurring, heads.Field("name")->recurringOffset);
     idOfLine[label] = FieldInt32(lineRecords.flat, lines.Field("lineId")->flatOffset);

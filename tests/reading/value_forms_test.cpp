@@ -292,7 +292,11 @@ TEST(ValueForms, EveryHostTypeInBothRecords) {
     EXPECT_EQ(records.flat[table.FlatSize()], kUntouched);
     EXPECT_EQ(records.recurringFlags[recurringIndex], kFlagUntouched);
     EXPECT_EQ(records.flatFlags[flatIndex], kFlagUntouched);
-    EXPECT_EQ(testing::GetDataCalls(), expectedCalls);
+    // Row by row, every value is one SQLGetData in its form. (In blocks the values come
+    // with the row; the bytes are the same.)
+    if (testing::ReadsRowByRow()) {
+      EXPECT_EQ(testing::GetDataCalls(), expectedCalls);
+    }
   }
   EXPECT_EQ(records.Read(table.dataFile(), errorText), 0);
   EXPECT_EQ(records.recordRead, 0);  // the end of the data

@@ -10,10 +10,21 @@
 #include <map>
 #include <stdexcept>
 
+#include "query/block_fetch.h"
 #include "support/fixture_database.h"
 
 namespace tamarind::testing {
 namespace {
+
+// The read path of this run: TAMARIND_TEST_FETCH_BLOCK_ROWS (ctest sets 0 for the suites'
+// "SQLGetData." run) gives the rows per block of a profile that names none.
+const bool kReadPathChosen = [] {
+  const char* rows = getenv("TAMARIND_TEST_FETCH_BLOCK_ROWS");
+  if (rows != nullptr && rows[0] != '\0') {
+    SetDefaultFetchBlockRows(static_cast<uint32_t>(strtoul(rows, nullptr, 10)));
+  }
+  return true;
+}();
 
 constexpr char kDriverDirectory[] = "/usr/lib/i386-linux-gnu/odbc/";
 
@@ -264,6 +275,8 @@ void OdbcTestConfig::AddServerDataSources(const std::string& envFile) {
     serversProblem_ += "no MariaDB ODBC driver (libmaodbc.so). ";
   }
 }
+
+bool ReadsRowByRow() { return kReadPathChosen && DefaultFetchBlockRows() == 0; }
 
 OdbcTestConfig& TestOdbc() {
   static OdbcTestConfig config;

@@ -62,6 +62,10 @@
 
 namespace tamarind::testing {
 
+// Whether this run reads rows one by one with SQLGetData (the suites' "SQLGetData." run)
+// rather than in blocks of bound columns.
+bool ReadsRowByRow();
+
 inline constexpr char kSqliteDsn[] = "TamarindSQLite";
 inline constexpr char kSqliteEmptyDsn[] = "TamarindSQLiteEmpty";
 inline constexpr char kSqliteMissingDsn[] = "TamarindSQLiteMissing";

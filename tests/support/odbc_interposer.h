@@ -19,7 +19,7 @@
 // SQLStatistics, SQLSpecialColumns, SQLPrimaryKeys, SQLProcedures, SQLProcedureColumns,
 // SQLPrepare, SQLExecute, SQLExecDirect, SQLNativeSql, SQLSetParam, SQLBindParameter,
 // SQLNumParams, SQLParamData, SQLPutData, SQLBindCol, SQLNumResultCols, SQLDescribeCol,
-// SQLColAttributes, SQLRowCount, SQLFetch, SQLExtendedFetch, SQLGetData, SQLMoreResults,
+// SQLColAttributes, SQLRowCount, SQLFetch, SQLExtendedFetch, SQLFetchScroll, SQLGetData, SQLMoreResults,
 // SQLCancel, SQLSetStmtOption, SQLGetStmtOption, SQLSetStmtAttr
 // (odbc_interposer_statement.cpp). Any other ODBC function goes straight to the driver manager:
 // it is not logged and cannot be made to fail.

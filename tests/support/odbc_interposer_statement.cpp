@@ -246,6 +246,14 @@ TAMARIND_INTERPOSED SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT statement, SQLUS
       TAMARIND_REAL(SQLExtendedFetch)(statement, direction, row, rowCount, rowStatus));
 }
 
+TAMARIND_INTERPOSED SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT statement, SQLSMALLINT orientation,
+                                                     SQLLEN offset) {
+  Call call("SQLFetchScroll", statement);
+  call.Value(orientation).Value(offset);
+  if (call.Intercept()) return call.result();
+  return call.Forward(TAMARIND_REAL(SQLFetchScroll)(statement, orientation, offset));
+}
+
 TAMARIND_INTERPOSED SQLRETURN SQL_API SQLGetData(SQLHSTMT statement, SQLUSMALLINT column,
                                                  SQLSMALLINT targetType, SQLPOINTER target,
                                                  SQLLEN bufferLength, SQLLEN* indicator) {

@@ -1,0 +1,125 @@
+// RowBlock: the bound columns of one result set and the block of rows last fetched into them.
+// Each bound column has a column-wise array (one element per row of the block, each of the
+// width of its C type) and an array of length indicators; one fetch call fills the block, and
+// the reader moves through its rows one by one, fetching the next block when this one is used
+// up. The statement holder that owns the statement owns its block (statement_holder.h).
+//
+// Layout: one allocation (plug-in allocator) holds the record, the column descriptions, a
+// column-number index, the row status array and, each 8-byte aligned, every column's value
+// array and indicator array. Its size is fixed when the block is made: nothing is allocated
+// per row or per block.
+#ifndef TAMARIND_ODBC_ROW_BLOCK_H_
+#define TAMARIND_ODBC_ROW_BLOCK_H_
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tamarind {
+
+// How a block is fetched: SQLFetchScroll (ODBC 3 drivers) or SQLExtendedFetch (ODBC 2
+// drivers) with a rowset of the block's rows, or SQLFetch (a rowset of one row).
+enum class BlockFetchCall : uint8_t { kFetch, kFetchScroll, kExtendedFetch };
+
+// One column to bind: its result column number, an explicit C type (never SQL_C_DEFAULT: the
+// arrays' element width must be known) and the element width in bytes.
+struct BlockColumn {
+  uint16_t number;
+  SQLSMALLINT cType;
+  uint16_t elementSize;
+};
+
+class RowBlock {
+ public:
+  // The index of the bound column `number`, or -1 when it is not bound.
+  int32_t SlotOf(uint16_t number) const {
+    return number <= highestColumn_ ? slotOfColumn_[number] : -1;
+  }
+  // The current row's value and length indicator of bound column `slot`.
+  const uint8_t* Value(int32_t slot) const {
+    const Slot& s = slots_[slot];
+    return base() + s.valueOffset + static_cast<size_t>(current_) * s.elementSize;
+  }
+  uint8_t* MutableValue(int32_t slot) { return const_cast<uint8_t*>(Value(slot)); }
+  SQLLEN Indicator(int32_t slot) const {
+    return reinterpret_cast<const SQLLEN*>(base() + slots_[slot].indicatorOffset)[current_];
+  }
+  uint16_t ElementSize(int32_t slot) const { return slots_[slot].elementSize; }
+
+  uint32_t Rows() const { return rows_; }
+  BlockFetchCall Call() const { return call_; }
+  // Whether the block holds a row to read (after a successful Next).
+  bool HasRow() const { return current_ < fetched_; }
+  // The position of the current row in the result set's rowset (1-based), for SQLSetPos.
+  SQLUSMALLINT RowInRowset() const { return static_cast<SQLUSMALLINT>(current_ + 1); }
+  // Whether the current row needs SQLSetPos before SQLGetData (rowsets of more than one row;
+  // once for each row).
+  bool NeedsPositioning() const { return rows_ > 1 && positionedRow_ != current_; }
+  void MarkPositioned() { positionedRow_ = current_; }
+
+  // Binds every column and sets the rowset attributes on the executed statement; a failure
+  // is returned as its return code (the caller unbinds and reads row by row instead).
+  SQLRETURN Bind(SQLHSTMT hstmt);
+  // Moves to the next row of the result set, fetching the next block when this one is used
+  // up. Returns SQL_SUCCESS when a row is current, SQL_NO_DATA_FOUND at the end, a failed
+  // fetch's return code, or SQL_ERROR for a row that the driver marked as in error
+  // (*rowError is then true; its diagnostic came with the block's fetch, see
+  // FetchedWithRowError).
+  SQLRETURN Next(SQLHSTMT hstmt, bool* rowError);
+  // Whether the block just fetched by Next holds a row in error. Its diagnostics are those of
+  // the fetch call, to be read before any other call on the statement.
+  bool FetchedWithRowError() const { return fetchedWithRowError_; }
+  // Whether the last Next fetched a new block (its current row is the block's first).
+  bool JustFetched() const { return current_ == 0; }
+  // The message of the block's row in error, written by the reader right after the fetch
+  // (ReportOdbcResult's text, "ODBC error: " and the driver's diagnostic).
+  char* RowErrorText() { return rowErrorText_; }
+
+  static constexpr size_t kRowErrorTextSize = 258;
+
+ private:
+  friend RowBlock* CreateRowBlock(const BlockColumn* columns, uint16_t count, uint32_t rows,
+                                  BlockFetchCall call);
+  struct Slot {
+    uint16_t number;
+    SQLSMALLINT cType;
+    uint16_t elementSize;
+    uint32_t valueOffset;      // from base()
+    uint32_t indicatorOffset;  // from base()
+  };
+
+  const uint8_t* base() const { return reinterpret_cast<const uint8_t*>(this); }
+  uint8_t* base_mutable() { return reinterpret_cast<uint8_t*>(this); }
+  bool RowInError() const;
+
+  uint32_t rows_ = 1;
+  uint32_t fetched_ = 0;  // rows in the block; SQLULEN for the driver's count below
+  uint32_t current_ = 0;
+  uint32_t positionedRow_ = UINT32_MAX;
+  SQLULEN rowsFetched_ = 0;
+  uint16_t slotCount_ = 0;
+  uint16_t highestColumn_ = 0;
+  BlockFetchCall call_ = BlockFetchCall::kFetch;
+  bool started_ = false;
+  bool fetchedWithRowError_ = false;
+  Slot* slots_ = nullptr;           // slotCount_ entries
+  int16_t* slotOfColumn_ = nullptr;  // highestColumn_ + 1 entries
+  SQLUSMALLINT* rowStatus_ = nullptr;  // rows_ entries
+  char rowErrorText_[kRowErrorTextSize] = {};
+};
+
+// Makes a block of `rows` rows (at least 1) for the `count` columns (in any order, each number
+// once and not 0) fetched with `call`; null when memory is short.
+RowBlock* CreateRowBlock(const BlockColumn* columns, uint16_t count, uint32_t rows,
+                         BlockFetchCall call);
+// Frees a block (null is ignored). The statement must no longer be bound to it: free the
+// statement (or unbind it) first.
+void DestroyRowBlock(RowBlock* block);
+// The bytes a block of `rows` rows of these columns takes.
+size_t RowBlockBytes(const BlockColumn* columns, uint16_t count, uint32_t rows);
+
+}  // namespace tamarind
+
+#endif  // TAMARIND_ODBC_ROW_BLOCK_H_
