@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "odbc/driver_fixture.h"
+#include "odbc/row_block.h"
+#include "query/block_fetch.h"
 #include "query/memo_spool.h"
 #include "reading/reading_fixture.h"
 
@@ -140,6 +142,66 @@ TEST_P(ReadingDriversTest, DecimalCreditInBothRecords) {
   EXPECT_EQ(At<double>(records.recurring, credit->recurringOffset), 125050.0);
   EXPECT_EQ(Region(records.flat, credit->flatOffset, GetParam().credit1.size()),
             GetParam().credit1);
+}
+
+// The image of every row of `table` read to its end: the recurring and flat records with
+// their null flags, and each memo value's spooled bytes.
+std::string ReadImage(HostTable& table, char* errorText) {
+  HostRecords records(table);
+  std::string image;
+  for (int row = 0;; ++row) {
+    PhysResult result = records.Read(table.dataFile(), errorText);
+    image += "result " + std::to_string(result) + " read " + std::to_string(records.recordRead) +
+             "\n";
+    if (result != 0 || records.recordRead != 1 || row > 100) break;
+    image.append(reinterpret_cast<const char*>(records.recurring.data()), records.recurring.size());
+    image.append(reinterpret_cast<const char*>(records.recurringFlags.data()),
+                 records.recurringFlags.size() * sizeof(int16_t));
+    image.append(reinterpret_cast<const char*>(records.flat.data()), records.flat.size());
+    image.append(reinterpret_cast<const char*>(records.flatFlags.data()),
+                 records.flatFlags.size() * sizeof(int16_t));
+    const QueryState* state = table.state();
+    for (uint16_t k = 0; k < state->bindingCount; ++k) {
+      if (state->memoSpools[k] == nullptr) continue;
+      MemoRef ref;
+      std::memcpy(&ref, records.recurring.data() + state->bindings[k].bufferOffset, sizeof ref);
+      std::string bytes(static_cast<size_t>(ref.length), '\0');
+      uint32_t got = 0;
+      if (ref.length > 0) state->memoSpools[k]->Read(bytes.data(), ref.length, ref.spoolOffset, &got);
+      image += "memo " + std::to_string(got) + ":" + bytes;
+    }
+  }
+  return image;
+}
+
+// The differential of the two read paths: every field of each fixture table in both records,
+// read row by row with SQLGetData and in blocks (of the default size, and of 2 rows, so that
+// blocks end inside the result), gives the same bytes, null flags, memo references and spool
+// contents.
+TEST_P(ReadingDriversTest, BothReadPathsDeliverTheSameBytes) {
+  ASSERT_EQ(ConnectWithPassword(), 0) << errorText_;
+  for (const char* name : {GetParam().orderLines, GetParam().customers}) {
+    SCOPED_TRACE(name);
+    std::string images[3];
+    const uint32_t blockRows[3] = {0, kDefaultFetchBlockRows, 2};
+    for (int path = 0; path < 3; ++path) {
+      SetDefaultFetchBlockRows(blockRows[path]);
+      HostTable table(connection_, name);
+      ASSERT_TRUE(table.ok());
+      for (uint16_t f = 0; f < table.info()->fieldCount; ++f) {
+        table.Recurring(table.info()->fields[f].name);
+        table.Flat(table.info()->fields[f].name);
+      }
+      ASSERT_EQ(Execute(table, table.info()->fields[0].name), 0) << errorText_;
+      EXPECT_EQ(table.dataFile()->statement.Block() != nullptr, blockRows[path] != 0)
+          << "block rows " << blockRows[path];
+      images[path] = ReadImage(table, errorText_);
+    }
+    SetDefaultFetchBlockRows(kDefaultFetchBlockRows);
+    EXPECT_GT(images[0].size(), 100u);
+    EXPECT_EQ(images[1], images[0]) << "blocks of " << kDefaultFetchBlockRows;
+    EXPECT_EQ(images[2], images[0]) << "blocks of 2";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
