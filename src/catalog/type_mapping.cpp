@@ -79,76 +79,78 @@ void MapSqlType(const DataFile& dataFile, int16_t sqlType, int16_t* hostType,
   switch (AnsiCounterpart(sqlType)) {
     case SQL_BIT:
       connection->LookupTypeFlags(sqlType, &isMoney, &isAutoIncrement, &isUnsigned);
-      Set(hostType, hostLength, columnSize, isUnsigned != 0 ? 1 : 0, 1, 1);
+      Set(hostType, hostLength, columnSize, isUnsigned != 0 ? kHostUnsignedByte : kHostSignedByte,
+          1, 1);
       return;
     case SQL_TINYINT:
       connection->LookupTypeFlags(sqlType, &isMoney, &isAutoIncrement, &isUnsigned);
       if (columnIsUnsigned) isUnsigned = 1;
-      Set(hostType, hostLength, columnSize, isUnsigned != 0 ? 1 : 0, 1, 1);
+      Set(hostType, hostLength, columnSize, isUnsigned != 0 ? kHostUnsignedByte : kHostSignedByte,
+          1, 1);
       return;
     case SQL_BIGINT:
       connection->LookupTypeFlags(sqlType, &isMoney, &isAutoIncrement, &isUnsigned);
-      Set(hostType, hostLength, columnSize, isMoney != 0 ? 7 : 6, 8, 8);
+      Set(hostType, hostLength, columnSize, isMoney != 0 ? kHostCurrency : kHostNumber, 8, 8);
       return;
     case SQL_LONGVARBINARY:
-      Set(hostType, hostLength, columnSize, 14, 10, 10);
+      Set(hostType, hostLength, columnSize, kHostBlob, 10, 10);
       return;
     case SQL_VARBINARY:
     case SQL_LONGVARCHAR:
-      Set(hostType, hostLength, columnSize, 13, 10, 10);
+      Set(hostType, hostLength, columnSize, kHostMemo, 10, 10);
       return;
     case SQL_BINARY:
     case SQL_CHAR:
-      Set(hostType, hostLength, columnSize, 11, size + 1, size);
+      Set(hostType, hostLength, columnSize, kHostString, size + 1, size);
       return;
     case SQL_NUMERIC:
     case SQL_DECIMAL:
-      Set(hostType, hostLength, columnSize, 6, 8, size);
+      Set(hostType, hostLength, columnSize, kHostNumber, 8, size);
       return;
     case SQL_INTEGER:
       // Up to 4294967295: beyond a 32-bit integer, exact in the number. The flat record
       // gets its text, whose 10 digits the column size makes room for (MariaDB gives a
       // MEDIUMINT UNSIGNED the LENGTH 3).
       if (columnIsUnsigned) {
-        Set(hostType, hostLength, columnSize, 6, 8, size > 10 ? size : 10);
+        Set(hostType, hostLength, columnSize, kHostNumber, 8, size > 10 ? size : 10);
       } else {
-        Set(hostType, hostLength, columnSize, 4, 4, size);
+        Set(hostType, hostLength, columnSize, kHostInteger32, 4, size);
       }
       return;
     case SQL_SMALLINT:
       // Up to 65535: beyond a 16-bit integer. The flat record gets the 32-bit integer, for
       // which the column size makes room (MariaDB gives the column the LENGTH 2).
       if (columnIsUnsigned) {
-        Set(hostType, hostLength, columnSize, 4, 4, size > 4 ? size : 4);
+        Set(hostType, hostLength, columnSize, kHostInteger32, 4, size > 4 ? size : 4);
       } else {
-        Set(hostType, hostLength, columnSize, 2, 2, size);
+        Set(hostType, hostLength, columnSize, kHostInteger16, 2, size);
       }
       return;
     case SQL_FLOAT:
     case SQL_DOUBLE:
-      Set(hostType, hostLength, columnSize, 6, 8, 8);
+      Set(hostType, hostLength, columnSize, kHostNumber, 8, 8);
       return;
     case SQL_REAL:
-      Set(hostType, hostLength, columnSize, 6, 8, 4);
+      Set(hostType, hostLength, columnSize, kHostNumber, 8, 4);
       return;
     case SQL_DATE:
-      Set(hostType, hostLength, columnSize, 9, 4, 6);
+      Set(hostType, hostLength, columnSize, kHostDate, 4, 6);
       return;
     case SQL_TIME:
       if (connection->DbmsIsRBase() != 0) {
-        Set(hostType, hostLength, columnSize, 11, size + 1, size);
+        Set(hostType, hostLength, columnSize, kHostString, size + 1, size);
       } else {
-        Set(hostType, hostLength, columnSize, 4, 4, size);
+        Set(hostType, hostLength, columnSize, kHostInteger32, 4, size);
       }
       return;
     case SQL_TIMESTAMP:
       // R:BASE comes before timestampAsText.
       if (connection->DbmsIsRBase() != 0) {
-        Set(hostType, hostLength, columnSize, 11, size + 1, size);
+        Set(hostType, hostLength, columnSize, kHostString, size + 1, size);
       } else if (dataFile.timestampAsText != 0) {
-        Set(hostType, hostLength, columnSize, 11, 23, 16);
+        Set(hostType, hostLength, columnSize, kHostString, 23, 16);
       } else {
-        Set(hostType, hostLength, columnSize, 9, 4, 16);
+        Set(hostType, hostLength, columnSize, kHostDate, 4, 16);
       }
       return;
     case SQL_VARCHAR: {
@@ -156,16 +158,16 @@ void MapSqlType(const DataFile& dataFile, int16_t sqlType, int16_t* hostType,
       LoadPluginString(kVarcharMemoLimit, limitText, sizeof limitText);
       uint32_t limit = static_cast<uint32_t>(TextToInteger(limitText));
       if (static_cast<uint32_t>(size) < limit) {
-        Set(hostType, hostLength, columnSize, 11, size + 1, size);
+        Set(hostType, hostLength, columnSize, kHostString, size + 1, size);
       } else {
-        Set(hostType, hostLength, columnSize, 13, 10, 10);
+        Set(hostType, hostLength, columnSize, kHostMemo, 10, 10);
       }
       return;
     }
     default: {
       // Codes outside the ODBC 2 set: the driver's type table decides, else a one-character
       // string.
-      int16_t type = 11;
+      int16_t type = kHostString;
       int16_t length = 1;
       int32_t precision = 1;
       connection->LookupTypeInfo(sqlType, &type, &length, &precision);

@@ -18,7 +18,7 @@ namespace tamarind {
 // One row of the driver's SQLGetTypeInfo result, as log-on classified it.
 struct TypeInfoEntry {
   int16_t sqlType;       // DATA_TYPE
-  int16_t hostType;      // 2, 4, 7 or 11
+  int16_t hostType;      // kHostInteger16, kHostInteger32, kHostCurrency or kHostString
   int16_t hostLength;    // bytes in the host record
   int32_t precision;     // PRECISION
   int16_t isMoney;

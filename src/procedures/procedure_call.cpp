@@ -68,8 +68,6 @@ ValueBinding BindingFor(const ProcParam& param) {
   }
 }
 
-bool IsMemoType(int16_t hostType) { return hostType == kHostMemo || hostType == kHostBlob; }
-
 ColumnBinding MakeBinding(uint16_t field, const FieldDescriptor& descriptor, int16_t offset,
                           int32_t valueLength) {
   ColumnBinding binding;

@@ -24,6 +24,11 @@ struct ColumnBinding {
   uint16_t columnSize;
 };
 
+// A memo text or a picture: its value is spooled and its field gets a MemoRef.
+inline bool IsMemoType(int16_t hostType) {
+  return hostType == kHostMemo || hostType == kHostBlob;
+}
+
 // Owned by the data file (DataFile::queryState); created by PrepareQueryState, released by
 // ReleaseQueryState with everything it owns, spool files included.
 struct QueryState {

@@ -15,8 +15,6 @@ namespace {
 
 constexpr const char* kColumnSeparator = ", ";
 
-bool IsMemoType(int16_t hostType) { return hostType == kHostMemo || hostType == kHostBlob; }
-
 ColumnBinding MakeBinding(uint16_t columnNumber, uint16_t field, const FieldDescriptor& fd,
                           int16_t bufferOffset, int32_t valueLength) {
   ColumnBinding binding;
