@@ -101,8 +101,14 @@ bool ReportFlow::ListTables() {
   for (int32_t i = 0; i < count; ++i) {
     if (names[i] == nullptr) {
       Problem("the table list has a null name");
-    } else if (target_.table == names[i]) {
-      listed = true;
+    } else {
+      // Servers list names with their owner or database: "public.Order Lines".
+      std::string name = names[i];
+      const std::string& table = target_.table;
+      listed = listed || name == table ||
+               (name.size() > table.size() &&
+                name.compare(name.size() - table.size(), table.size(), table) == 0 &&
+                name[name.size() - table.size() - 1] == '.');
     }
   }
   Call("SQLFreeTableNameList", {0}, [&](char* errorText) {
