@@ -74,4 +74,15 @@ PhysResult ReportOdbcResult(SQLRETURN rc, const Connection* connection, SQLHSTMT
   return kPhysOdbcError;
 }
 
+PhysResult ReportPluginFailure(const char* text, char* errorText) {
+  if (errorText == nullptr) return kPhysOdbcError;
+  int prefixLength = WritePrefix(errorText);
+  size_t room = static_cast<size_t>(kErrorTextLimit - prefixLength);
+  size_t length = std::strlen(text);
+  if (length >= room) length = room - 1;
+  std::memcpy(errorText + prefixLength, text, length);
+  errorText[prefixLength + length] = '\0';
+  return kPhysOdbcError;
+}
+
 }  // namespace tamarind

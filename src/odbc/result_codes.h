@@ -43,6 +43,10 @@ inline bool OdbcSucceeded(SQLRETURN rc) {
 PhysResult ReportOdbcResult(SQLRETURN rc, const Connection* connection, SQLHSTMT hstmt,
                             char* errorText, char* sqlState = nullptr);
 
+// A failure of the plug-in's own work that the host must see like an ODBC one (a memo spool
+// that cannot be written): 9, with "ODBC error: " and `text`, cut to fit kErrorTextLimit.
+PhysResult ReportPluginFailure(const char* text, char* errorText);
+
 }  // namespace tamarind
 
 #endif  // TAMARIND_ODBC_RESULT_CODES_H_

@@ -348,6 +348,17 @@ LPSTR CharNextA(LPCSTR text);
 
 #endif  // _WIN32
 
+// Cuts (or extends) the file opened with _lopen to `length` bytes and leaves its position
+// there: SetFilePointer and SetEndOfFile on Windows, whose _lopen gives the file's handle.
+#if defined(_WIN32)
+inline BOOL TruncateFile(HFILE file, LONG length) {
+  if (::_llseek(file, length, FILE_BEGIN) != length) return FALSE;
+  return ::SetEndOfFile(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file)));
+}
+#else
+BOOL TruncateFile(HFILE file, LONG length);
+#endif
+
 // True when the character that starts at `text` is a letter or a digit in the character
 // set of the platform's ANSI code page (multi-byte characters are classified whole).
 bool IsAlphaNumericAt(const char* text);

@@ -77,14 +77,21 @@ MemoSpool::~MemoSpool() {
 int16_t MemoSpool::Append(const void* bytes, uint32_t count, uint32_t* written, int32_t* position) {
   *position = defaultPosition_;
   *written = 0;
+  lastAppendEnd_ = -1;
   if (fileHandle_ == HFILE_ERROR) return 0;
   LONG end = platform::_llseek(fileHandle_, 0, FILE_END);
+  lastAppendEnd_ = end == HFILE_ERROR ? -1 : end;
   if (count == 0 || end == HFILE_ERROR) return 0;
   UINT put = platform::_lwrite(fileHandle_, static_cast<LPCSTR>(bytes), count);
   if (put == 0 || put == static_cast<UINT>(HFILE_ERROR)) return 0;
   *written = put;
   *position = end;
   return 1;
+}
+
+bool MemoSpool::Truncate(int32_t length) {
+  if (fileHandle_ == HFILE_ERROR || length < 0) return false;
+  return platform::TruncateFile(fileHandle_, length) != FALSE;
 }
 
 int16_t MemoSpool::Read(void* buffer, uint32_t count, int32_t position, uint32_t* got) {

@@ -27,9 +27,17 @@ class MemoSpool {
   // *written how many were written. Returns 1, or 0 (with *position 0 and *written 0) when
   // there is no file, count is 0 or nothing could be written.
   virtual int16_t Append(const void* bytes, uint32_t count, uint32_t* written, int32_t* position);
+  // Cuts the file back to its first `length` bytes (the values appended before a failed
+  // append, so that no part of a value is left in it); false when there is no file or the
+  // file system refuses.
+  bool Truncate(int32_t length);
   // Reads up to `count` bytes at `position` into `buffer`; *got receives how many. Returns 1,
   // or 0 when there is no file, the position cannot be reached or nothing was read.
   virtual int16_t Read(void* buffer, uint32_t count, int32_t position, uint32_t* got);
+
+  // Where the last Append found the end of the file (its bytes, or any part of them that was
+  // written before it failed, start there); -1 before the first.
+  int32_t LastAppendEnd() const { return lastAppendEnd_; }
 
   const char* FilePath() const { return filePath_; }
   bool IsOpen() const { return fileHandle_ != HFILE_ERROR; }
@@ -40,6 +48,7 @@ class MemoSpool {
  private:
   HFILE fileHandle_ = HFILE_ERROR;
   int32_t defaultPosition_ = 0;  // the position an append that writes nothing reports
+  int32_t lastAppendEnd_ = -1;
   char* filePath_ = nullptr;     // owned (plug-in allocator); null: nothing to delete
   bool outOfMemory_ = false;
 };

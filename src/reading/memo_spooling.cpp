@@ -8,6 +8,7 @@
 #include "odbc/result_codes.h"
 #include "query/query_state.h"
 #include "query/memo_spool.h"
+#include "platform/platform.h"
 #include "support/bounded_text.h"
 
 namespace tamarind {
@@ -17,8 +18,39 @@ namespace {
 // characters and its terminator.
 constexpr size_t kChunkTextLimit = kMemoChunkReceiveSize - 1;
 
+constexpr DWORD kMaxPath = 260;  // MAX_PATH, terminator included
+
 // The largest indicator that still counts as a short value in a memo chunk.
 constexpr SQLLEN kShortChunkIndicator = 255;
+
+// A value that cannot be spooled whole (a full or read-only disk, a spool file that could not
+// be made, a chunk the driver failed to deliver) leaves nothing behind: the spool is cut back
+// to the values before it and the field gets an empty reference, so no reference points at
+// part of a value.
+// `valueStart` is where the value's bytes begin in the file, -1 when none reached it.
+void DropPartialValue(MemoSpool* spool, int32_t valueStart, const ColumnBinding& binding,
+                      uint16_t bindingIndex, uint8_t* recurringRecord) {
+  if (valueStart >= 0) spool->Truncate(valueStart);
+  MemoRef empty = {0, 0, bindingIndex};
+  std::memcpy(recurringRecord + binding.bufferOffset, &empty, sizeof empty);
+}
+
+// 9 with the spool file's path (or the directory in which none could be made): the host must
+// not take a report with cut or empty memo values for a complete one.
+PhysResult ReportSpoolFailure(const MemoSpool& spool, char* errorText) {
+  char text[1024];  // wsprintf's limit
+  if (spool.FilePath() != nullptr) {
+    platform::wsprintfA(text, "The memo spool file %s could not be written.",
+                        spool.FilePath());
+  } else {
+    char directory[kMaxPath] = "";
+    DWORD length = platform::GetTempPathA(kMaxPath, directory);
+    if (length == 0 || length >= kMaxPath) std::strcpy(directory, "..");
+    platform::wsprintfA(text, "No memo spool file could be made in %s.",
+                        directory);
+  }
+  return ReportPluginFailure(text, errorText);
+}
 
 }  // namespace
 
@@ -44,6 +76,7 @@ PhysResult SpoolMemoColumn(DataFile* dataFile, const ColumnBinding& binding, uin
   int32_t total = 0;
   int32_t firstPosition = 0;
   bool haveChunk = false;
+  bool anyWritten = false;  // a chunk of this value is in the spool, from firstPosition on
   bool done = false;
   while (!done) {
     chunk[kMemoChunkReceiveSize] = 0;  // a text chunk ends inside the area in any case
@@ -51,7 +84,10 @@ PhysResult SpoolMemoColumn(DataFile* dataFile, const ColumnBinding& binding, uin
     SQLRETURN rc =
         statement.GetData(binding.columnNumber, cType, chunk, kMemoChunkReceiveSize, &indicator);
     if (rc != SQL_NO_DATA_FOUND && !OdbcSucceeded(rc)) {
-      return ReportOdbcResult(rc, nullptr, statement.Handle(), errorText);
+      PhysResult result = ReportOdbcResult(rc, nullptr, statement.Handle(), errorText);
+      DropPartialValue(spool, anyWritten ? firstPosition : -1, binding, bindingIndex,
+                       recurringRecord);
+      return result;
     }
     uint32_t length = 0;
     if (rc == SQL_NO_DATA_FOUND) {
@@ -75,14 +111,20 @@ PhysResult SpoolMemoColumn(DataFile* dataFile, const ColumnBinding& binding, uin
       done = true;
     }
 
-    // A failed append adds nothing; the value is then shorter in the spool.
     uint32_t written = 0;
     int32_t position = 0;
-    spool->Append(chunk, length, &written, &position);
+    if (length > 0 && (spool->Append(chunk, length, &written, &position) == 0 ||
+                       written != length)) {
+      // Whatever part of this chunk reached the file starts where the append found its end.
+      DropPartialValue(spool, anyWritten ? firstPosition : spool->LastAppendEnd(), binding,
+                       bindingIndex, recurringRecord);
+      return ReportSpoolFailure(*spool, errorText);
+    }
     if (!haveChunk) {
       firstPosition = position;
       haveChunk = true;
     }
+    anyWritten = anyWritten || written > 0;
     // A long binary value that does not open with a bitmap signature is no picture the host
     // can show: only its first chunk is kept and the rest is never read.
     if (!done && total == 0 && binary && FindBitmapSignature(chunk, length) < 0) done = true;

@@ -23,7 +23,11 @@ struct DataFile;
 // first byte, bindingIndex) at the binding's bufferOffset. A NULL or empty value gives
 // length 0 and position 0. A picture (host type 14) longer than one chunk whose first chunk
 // holds no bitmap signature is cut after that chunk. Returns 0; 7 when the binding has no
-// spool; an SQLGetData failure's ReportOdbcResult.
+// spool; an SQLGetData failure's ReportOdbcResult; 9 with "ODBC error: " and the spool file's
+// path (or the directory in which none could be made) when the value cannot be written whole
+// (a full or read-only disk). After a failure the spool is cut back to the values before this
+// one and the field holds an empty reference (length 0), so no reference points at part of a
+// value.
 PhysResult SpoolMemoColumn(DataFile* dataFile, const ColumnBinding& binding, uint16_t bindingIndex,
                            uint8_t* recurringRecord, char* errorText);
 

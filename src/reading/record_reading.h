@@ -22,9 +22,9 @@ struct DataFile;
 // file's row limit (QueryState::maxRecords, 0 or less for none) is reached and for a data
 // file without a QueryState (recordRead 0 in each); 9 with "ODBC error: " and the driver's
 // message when the fetch fails (a lost server must not look like the end of the data);
-// otherwise the failed conversion's result (9 with the message in errorText, 7 for a memo
-// column without its spool), with recordRead 0 and the
-// values read before it kept. The row stays fetched.
+// otherwise the failed conversion's result (9 with the message in errorText, also for a memo
+// value that cannot be spooled; 7 for a memo column without its spool), with recordRead 0
+// and the values read before it kept. The row stays fetched.
 PhysResult ReadNextRecurringRecord(DataFile* dataFile, uint8_t* recurringRecord,
                                    int16_t* recurringNullFlags, uint8_t* flatRecord,
                                    int16_t* flatNullFlags, int16_t* recordRead, int32_t* reserved,

@@ -177,6 +177,11 @@ UINT _lwrite(HFILE file, LPCSTR buffer, UINT count) {
   return static_cast<UINT>(done);
 }
 
+BOOL TruncateFile(HFILE file, LONG length) {
+  if (length < 0 || ftruncate(file, static_cast<off_t>(length)) != 0) return FALSE;
+  return lseek(file, static_cast<off_t>(length), SEEK_SET) == static_cast<off_t>(length);
+}
+
 LONG _llseek(HFILE file, LONG offset, int origin) {
   int whence;
   switch (origin) {
