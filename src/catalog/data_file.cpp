@@ -201,6 +201,8 @@ void CloseDataFile(DataFile** dataFile) {
   if (record->statement.HoldsStatement()) record->statement.Drop();
   Release(record->tableName);
   Release(record->sqlText);
+  Release(record->callParameters);
+  Release(record->outputArea);
   DestroyList(&record->procParams);
   record->statement.Release();
   record->~DataFile();

@@ -14,10 +14,21 @@ namespace tamarind {
 
 struct QueryState;
 
+// One parameter of a stored procedure's call, in the order of its markers, as the catalog
+// (SQLProcedureColumns) described it: the inputs (SQL_PARAM_INPUT, SQL_PARAM_INPUT_OUTPUT and
+// unknown) take the values of the procedure's parameter list in their order; the outputs
+// (SQL_PARAM_OUTPUT) are not asked for and are bound to scratch areas of their type.
+struct CallParameter {
+  int16_t isOutput = 0;
+  int16_t sqlType = 0;
+  int32_t precision = 0;
+  int16_t scale = 0;
+};
+
 // Ownership: the record owns its statement holder (and, when isFirstInQuery is set, the ODBC
 // statement in it; the other data files of a query hold copies of the first one's handle),
-// tableName, sqlText and procParams. queryState belongs to the data file but its life is
-// controlled by the reading exports, not by close.
+// tableName, sqlText, procParams, callParameters and outputArea. queryState belongs to the
+// data file but its life is controlled by the reading exports, not by close.
 struct DataFile {
   StatementHolder statement;
   char* tableName = nullptr;  // never null in a record handed to the host
@@ -36,6 +47,14 @@ struct DataFile {
   QueryState* queryState = nullptr;
   ProcParamList procParams = {0, nullptr, 0};
   Connection* connection = nullptr;
+  // Every parameter of a procedure's call in marker order (owned, callParameterCount
+  // entries; null before the procedure is described or when it has none).
+  CallParameter* callParameters = nullptr;
+  uint16_t callParameterCount = 0;
+  // The scratch areas the output parameters of the last call were bound to (owned). A driver
+  // may write them as long as the statement lives, so they stay until the next call is bound
+  // or the data file is closed.
+  void* outputArea = nullptr;
 };
 
 // Opens `name` of kind `fileKind` on the connection. A stored procedure gets an allocated

@@ -13,6 +13,7 @@
 #include "odbc/result_codes.h"
 #include "catalog/proc_param_list.h"
 #include "support/bounded_text.h"
+#include "support/memory.h"
 
 namespace tamarind {
 namespace {
@@ -51,14 +52,37 @@ bool IsInputParameter(SQLSMALLINT columnType) {
          columnType == SQL_PARAM_INPUT_OUTPUT;
 }
 
+// Appends one parameter to the data file's call parameters, which grow one entry at a time.
+bool AppendCallParameter(DataFile* dataFile, const CallParameter& parameter) {
+  if (dataFile->callParameterCount == UINT16_MAX) return false;  // markers are numbered in 16 bits
+  auto* grown = AllocateArray<CallParameter>(dataFile->callParameterCount + 1u);
+  if (grown == nullptr) return false;
+  for (uint16_t i = 0; i < dataFile->callParameterCount; ++i) {
+    grown[i] = dataFile->callParameters[i];
+  }
+  grown[dataFile->callParameterCount] = parameter;
+  Release(dataFile->callParameters);
+  dataFile->callParameters = grown;
+  ++dataFile->callParameterCount;
+  return true;
+}
+
+void ClearCallParameters(DataFile* dataFile) {
+  Release(dataFile->callParameters);
+  dataFile->callParameters = nullptr;
+  dataFile->callParameterCount = 0;
+}
+
 PhysResult FailDiscovery(SQLRETURN rc, StatementHolder& statement, char* errorText) {
   PhysResult result = ReportOdbcResult(rc, nullptr, statement.Handle(), errorText);
   statement.Drop();
   return result;
 }
 
-// Reads the catalog rows of the open SQLProcedureColumns result into `list`.
-PhysResult ReadParameterRows(StatementHolder& statement, ProcParamList* list, char* errorText) {
+// Reads the catalog rows of the open SQLProcedureColumns result: the inputs into the data
+// file's parameter list, every parameter (inputs and outputs) into its call parameters.
+PhysResult ReadParameterRows(StatementHolder& statement, DataFile* dataFile, char* errorText) {
+  ProcParamList* list = &dataFile->procParams;
   for (;;) {
     SQLRETURN rc = statement.Fetch();
     if (rc == SQL_NO_DATA_FOUND) return kPhysSuccess;
@@ -74,7 +98,11 @@ PhysResult ReadParameterRows(StatementHolder& statement, ProcParamList* list, ch
     }
     if (!OdbcSucceeded(rc)) return FailDiscovery(rc, statement, errorText);
     if (nameIndicator == SQL_NULL_DATA) name[0] = '\0';
-    if (!IsInputParameter(columnType)) continue;
+    // Output parameters are not asked for, but the call needs their markers: MariaDB
+    // refuses a call with fewer arguments than parameters (measured: "Incorrect number of
+    // arguments ... expected 3, got 2"). Result columns and return values are no markers.
+    bool isOutput = columnType == SQL_PARAM_OUTPUT;
+    if (!isOutput && !IsInputParameter(columnType)) continue;
 
     // NULL leaves a value untouched, so each starts at 0: no type, size or scale known.
     SQLSMALLINT sqlType = 0;
@@ -90,7 +118,17 @@ PhysResult ReadParameterRows(StatementHolder& statement, ProcParamList* list, ch
     }
     if (!OdbcSucceeded(rc)) return FailDiscovery(rc, statement, errorText);
 
-    ProcParam* param = NewParam(NarrowCharacterType(sqlType), precision, scale, name);
+    CallParameter parameter;
+    parameter.isOutput = isOutput ? 1 : 0;
+    parameter.sqlType = NarrowCharacterType(sqlType);
+    parameter.precision = precision;
+    parameter.scale = scale;
+    if (!AppendCallParameter(dataFile, parameter)) {
+      statement.Drop();
+      return kPhysOutOfMemory;
+    }
+    if (isOutput) continue;
+    ProcParam* param = NewParam(parameter.sqlType, precision, scale, name);
     if (param == nullptr || param->errorFlag != 0 || Append(list, param) == 0) {
       DeleteParam(param);
       statement.Drop();
@@ -398,9 +436,10 @@ PhysResult DiscoverProcedureParams(const TableNameParts& parts, DataFile* dataFi
     return ReportOdbcResult(SQL_INVALID_HANDLE, nullptr, SQL_NULL_HSTMT, errorText);
   }
   ClearList(&dataFile->procParams);
+  ClearCallParameters(dataFile);
   SQLRETURN rc = statement.ProcedureColumns(parts.qualifier(), parts.owner(), parts.name());
   if (!OdbcSucceeded(rc)) return FailDiscovery(rc, statement, errorText);
-  PhysResult result = ReadParameterRows(statement, &dataFile->procParams, errorText);
+  PhysResult result = ReadParameterRows(statement, dataFile, errorText);
   if (result != kPhysSuccess) return result;
   statement.CloseCursor();
 

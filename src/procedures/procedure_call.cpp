@@ -68,6 +68,58 @@ ValueBinding BindingFor(const ProcParam& param) {
   }
 }
 
+// The C type and scratch bytes of an output parameter of `sqlType`: the form of its value
+// (proc_param_list.h), texts and everything without a fixed form as text of up to 255
+// characters. Nothing reads these areas; they only have to take what a driver writes.
+constexpr SQLLEN kOutputTextSize = 256;
+
+ValueBinding OutputBindingFor(int16_t sqlType) {
+  switch (sqlType) {
+    case SQL_BIT:
+    case SQL_TINYINT:
+      return {SQL_C_TINYINT, 1};
+    case SQL_SMALLINT:
+      return {SQL_C_SHORT, 2};
+    case SQL_INTEGER:
+      return {SQL_C_LONG, 4};
+    case SQL_REAL:
+      return {SQL_C_FLOAT, 4};
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+      return {SQL_C_DOUBLE, 8};
+    case SQL_DATE:
+      return {SQL_C_DATE, static_cast<SQLLEN>(sizeof(DATE_STRUCT))};
+    case SQL_TIME:
+      return {SQL_C_TIME, static_cast<SQLLEN>(sizeof(TIME_STRUCT))};
+    case SQL_TIMESTAMP:
+      return {SQL_C_TIMESTAMP, static_cast<SQLLEN>(sizeof(TIMESTAMP_STRUCT))};
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+      return {SQL_C_BINARY, kOutputTextSize};
+    default:
+      return {SQL_C_CHAR, kOutputTextSize};
+  }
+}
+
+// Bytes of one output's scratch slot: its value, rounded up so every slot stays aligned.
+size_t OutputSlotSize(int16_t sqlType) {
+  size_t size = static_cast<size_t>(OutputBindingFor(sqlType).bufferLength);
+  return (size + 7) / 8 * 8;
+}
+
+// The call parameters describe the call when their inputs are as many as the list's
+// parameters (the host's list is a copy of the one discovery made); otherwise only the list
+// is known, and every marker is one of its parameters.
+bool CallParametersFit(const DataFile& dataFile, const ProcParamList* list) {
+  if (dataFile.callParameters == nullptr) return false;
+  uint32_t inputs = 0;
+  for (uint16_t i = 0; i < dataFile.callParameterCount; ++i) {
+    if (dataFile.callParameters[i].isOutput == 0) ++inputs;
+  }
+  return inputs == (list != nullptr ? Count(*list) : 0);
+}
+
 ColumnBinding MakeBinding(uint16_t field, const FieldDescriptor& descriptor, int16_t offset,
                           int32_t valueLength) {
   ColumnBinding binding;
@@ -109,9 +161,17 @@ PhysResult RunProcedureCall(Connection* connection, DataFile* dataFile, char* er
 
 }  // namespace
 
+uint32_t MarkerCount(const DataFile& dataFile, const ProcParamList* list) {
+  if (CallParametersFit(dataFile, list)) return dataFile.callParameterCount;
+  return list != nullptr ? Count(*list) : 0;
+}
+
 bool BuildMarkerTail(StatementHolder& holder, const ProcParamList* list) {
+  return BuildMarkerTail(holder, list != nullptr ? Count(*list) : 0);
+}
+
+bool BuildMarkerTail(StatementHolder& holder, uint32_t count) {
   holder.SetMarkerTail(nullptr);
-  uint32_t count = list != nullptr ? Count(*list) : 0;
   if (count == 0) return true;
   // Parameter numbers are 16 bits wide in ODBC.
   if (count > UINT16_MAX) return false;
@@ -196,25 +256,92 @@ TIMESTAMP_STRUCT* BindBuffers::Timestamp(uint32_t index) const {
   return index < count_ ? &timestamps_[index] : nullptr;
 }
 
+namespace {
+
+// Binds parameter `index` of the list as input-only parameter `number`.
+SQLRETURN BindInput(StatementHolder& holder, uint32_t number, const ProcParamList& list,
+                    uint32_t index, BindBuffers& buffers) {
+  const ProcParam& param = *Item(list, index);
+  ValueBinding binding = BindingFor(param);
+  void* value = param.value;
+  if (param.sqlType == SQL_TIMESTAMP && value != nullptr) {
+    TIMESTAMP_STRUCT* copy = buffers.Timestamp(index);
+    if (copy == nullptr) return SQL_ERROR;
+    std::memcpy(copy, value, sizeof *copy);
+    // Thousandths as typed (three digits, so at most 999) into billionths.
+    copy->fraction = copy->fraction <= 999 ? copy->fraction * 1000000u : 0;
+    value = copy;
+  }
+  SQLULEN columnSize = param.precision > 0 ? static_cast<SQLULEN>(param.precision) : 0;
+  return SQLBindParameter(holder.Handle(), static_cast<SQLUSMALLINT>(number), SQL_PARAM_INPUT,
+                          binding.cType, param.sqlType, columnSize, param.scale, value,
+                          value != nullptr ? binding.bufferLength : 0,
+                          value != nullptr ? nullptr : &g_nullIndicator);
+}
+
+}  // namespace
+
 SQLRETURN BindProcParams(StatementHolder& holder, const ProcParamList* list, BindBuffers& buffers) {
   if (holder.MarkerTail() == nullptr || list == nullptr) return SQL_SUCCESS;
   for (uint32_t i = 0; i < Count(*list) && i < UINT16_MAX; ++i) {
-    const ProcParam& param = *Item(*list, i);
-    ValueBinding binding = BindingFor(param);
-    void* value = param.value;
-    if (param.sqlType == SQL_TIMESTAMP && value != nullptr) {
-      TIMESTAMP_STRUCT* copy = buffers.Timestamp(i);
-      if (copy == nullptr) return SQL_ERROR;
-      std::memcpy(copy, value, sizeof *copy);
-      // Thousandths as typed (three digits, so at most 999) into billionths.
-      copy->fraction = copy->fraction <= 999 ? copy->fraction * 1000000u : 0;
-      value = copy;
+    SQLRETURN rc = BindInput(holder, i + 1, *list, i, buffers);
+    if (rc != SQL_SUCCESS) return rc;
+  }
+  return SQL_SUCCESS;
+}
+
+// The number of output parameters of the call.
+size_t OutputCount(const DataFile& dataFile) {
+  size_t outputs = 0;
+  for (uint16_t i = 0; i < dataFile.callParameterCount; ++i) {
+    if (dataFile.callParameters[i].isOutput != 0) ++outputs;
+  }
+  return outputs;
+}
+
+bool ReserveOutputArea(DataFile* dataFile, const ProcParamList* list) {
+  // The area of an earlier call is no longer bound: its statement was dropped before this
+  // one was made.
+  Release(dataFile->outputArea);
+  dataFile->outputArea = nullptr;
+  if (!CallParametersFit(*dataFile, list)) return true;
+  size_t outputs = OutputCount(*dataFile);
+  if (outputs == 0) return true;
+  size_t slots = 0;
+  for (uint16_t i = 0; i < dataFile->callParameterCount; ++i) {
+    const CallParameter& parameter = dataFile->callParameters[i];
+    if (parameter.isOutput != 0) slots += OutputSlotSize(parameter.sqlType);
+  }
+  // An indicator for each output, then a value slot for each.
+  dataFile->outputArea = AllocateZeroed(outputs * sizeof(SQLLEN) + slots);
+  return dataFile->outputArea != nullptr;
+}
+
+SQLRETURN BindCallParams(DataFile* dataFile, const ProcParamList* list, BindBuffers& buffers) {
+  StatementHolder& holder = dataFile->statement;
+  if (!CallParametersFit(*dataFile, list)) return BindProcParams(holder, list, buffers);
+  if (holder.MarkerTail() == nullptr) return SQL_SUCCESS;
+  uint16_t count = dataFile->callParameterCount;
+  const CallParameter* parameters = dataFile->callParameters;
+  size_t outputs = OutputCount(*dataFile);
+  if (outputs > 0 && dataFile->outputArea == nullptr) return SQL_ERROR;  // not reserved
+  SQLLEN* indicators = static_cast<SQLLEN*>(dataFile->outputArea);
+  uint8_t* slot = outputs > 0 ? reinterpret_cast<uint8_t*>(indicators + outputs) : nullptr;
+
+  uint32_t input = 0;
+  for (uint16_t i = 0; i < count; ++i) {
+    const CallParameter& parameter = parameters[i];
+    SQLRETURN rc;
+    if (parameter.isOutput == 0) {
+      rc = BindInput(holder, i + 1u, *list, input++, buffers);
+    } else {
+      ValueBinding binding = OutputBindingFor(parameter.sqlType);
+      SQLULEN columnSize = parameter.precision > 0 ? static_cast<SQLULEN>(parameter.precision) : 0;
+      rc = SQLBindParameter(holder.Handle(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_OUTPUT,
+                            binding.cType, parameter.sqlType, columnSize, parameter.scale, slot,
+                            binding.bufferLength, indicators++);
+      slot += OutputSlotSize(parameter.sqlType);
     }
-    SQLULEN columnSize = param.precision > 0 ? static_cast<SQLULEN>(param.precision) : 0;
-    SQLRETURN rc = SQLBindParameter(holder.Handle(), static_cast<SQLUSMALLINT>(i + 1),
-                                    SQL_PARAM_INPUT, binding.cType, param.sqlType, columnSize,
-                                    param.scale, value, value != nullptr ? binding.bufferLength : 0,
-                                    value != nullptr ? nullptr : &g_nullIndicator);
     if (rc != SQL_SUCCESS) return rc;
   }
   return SQL_SUCCESS;
@@ -244,11 +371,12 @@ PhysResult DescribeProcedure(const TableNameParts& parts, DataFile* dataFile, Da
     return result;
   }
   BindBuffers buffers;
-  if (!BuildMarkerTail(statement, &dataFile->procParams) ||
-      !buffers.Reserve(&dataFile->procParams)) {
+  if (!BuildMarkerTail(statement, MarkerCount(*dataFile, &dataFile->procParams)) ||
+      !buffers.Reserve(&dataFile->procParams) ||
+      !ReserveOutputArea(dataFile, &dataFile->procParams)) {
     return FailDescribe(kPhysOutOfMemory, statement, out);
   }
-  SQLRETURN rc = BindProcParams(statement, &dataFile->procParams, buffers);
+  SQLRETURN rc = BindCallParams(dataFile, &dataFile->procParams, buffers);
   if (!OdbcSucceeded(rc)) return ReportAndFailDescribe(rc, statement, out, errorText);
   if (!FormatCallText(statement, parts, dataFile->qualifierSeparator)) {
     return FailDescribe(kPhysOutOfMemory, statement, out);
@@ -334,11 +462,11 @@ PhysResult BuildProcedureCall(DataFile* dataFile, const ProcParamList* list, Que
                       dataFile->qualifierSeparator);
   if (name.errorFlag() != 0) return kPhysOutOfMemory;
   StatementHolder& statement = dataFile->statement;
-  if (!BuildMarkerTail(statement, list)) return kPhysOutOfMemory;
+  if (!BuildMarkerTail(statement, MarkerCount(*dataFile, list))) return kPhysOutOfMemory;
   if (!FormatCallText(statement, name, dataFile->qualifierSeparator)) return kPhysOutOfMemory;
   if (textOnly == 0) {
-    if (!buffers.Reserve(list)) return kPhysOutOfMemory;
-    SQLRETURN rc = BindProcParams(statement, list, buffers);
+    if (!buffers.Reserve(list) || !ReserveOutputArea(dataFile, list)) return kPhysOutOfMemory;
+    SQLRETURN rc = BindCallParams(dataFile, list, buffers);
     if (!OdbcSucceeded(rc)) return ReportOdbcResult(rc, nullptr, statement.Handle(), errorText);
     return kPhysSuccess;
   }

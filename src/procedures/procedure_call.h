@@ -1,6 +1,6 @@
 // Calling a stored procedure: the call text in the ODBC procedure-call escape,
-// {call [qualifier separator][owner .]name(?,?,...)}, with one marker per input parameter
-// bound to the values of a ProcParamList; describing the procedure's result set for field
+// {call [qualifier separator][owner .]name(?,?,...)}, with one marker per parameter (the
+// inputs bound to the values of a ProcParamList, the outputs to scratch areas); describing the procedure's result set for field
 // information (the procedure really runs then); and running it for a report.
 #ifndef TAMARIND_PROCEDURES_PROCEDURE_CALL_H_
 #define TAMARIND_PROCEDURES_PROCEDURE_CALL_H_
@@ -23,10 +23,17 @@ class TableNameParts;
 // first whatever DbmsIsOracle says.
 constexpr char kCallFormat[] = "{call %s%s%s%s%s}";
 
-// Replaces the holder's marker tail for the list's parameter count: "(", "?," per parameter
-// with the last comma removed, ")}" (two parameters: "(?,?)}"); no parameters (or a null
-// list) leave no tail. False when memory is short (the holder then has no tail).
+// Replaces the holder's marker tail for `count` parameters: "(", "?," per parameter with the
+// last comma removed, ")}" (two parameters: "(?,?)}"); no parameters leave no tail. False
+// when memory is short (the holder then has no tail). The list form counts the list's
+// parameters (a null list none).
+bool BuildMarkerTail(StatementHolder& holder, uint32_t count);
 bool BuildMarkerTail(StatementHolder& holder, const ProcParamList* list);
+
+// The number of markers of a call of the data file's procedure with `list`: every parameter
+// of its call (callParameters, outputs included) when their inputs are as many as the list's
+// parameters, otherwise the list's parameters.
+uint32_t MarkerCount(const DataFile& dataFile, const ProcParamList* list);
 
 // Replaces the holder's statement text with `format` filled with `arguments` (only %s
 // occurs; a null or missing argument counts as ""), and when the holder has a marker tail,
@@ -80,6 +87,19 @@ class BindBuffers {
 // SQL_BIGINT is a 64-bit integer under ODBC 3 (measured: psqlODBC and MariaDB Connector/ODBC
 // read the text "12345" as the integer 228509037105), while the value is held as text.
 SQLRETURN BindProcParams(StatementHolder& holder, const ProcParamList* list, BindBuffers& buffers);
+
+// Binds a call of the data file's procedure. When its call parameters fit the list (see
+// MarkerCount), parameter i + 1 is the next input of the list for an input, bound as
+// BindProcParams binds it, and for an output (SQL_PARAM_OUTPUT) a scratch slot of its type
+// in the data file's outputArea (ReserveOutputArea, which must come first); otherwise it is
+// BindProcParams on the list. The INOUT parameters take their typed value, bound input-only
+// like the others. Yields like BindProcParams; SQL_ERROR when the outputs have no area.
+SQLRETURN BindCallParams(DataFile* dataFile, const ProcParamList* list, BindBuffers& buffers);
+
+// Replaces the data file's outputArea with one for the outputs of a call with `list` (none
+// when the call parameters do not fit the list or have no outputs). False when memory is
+// short.
+bool ReserveOutputArea(DataFile* dataFile, const ProcParamList* list);
 
 // Field information of a stored procedure (SQLFetchDataFileInfo): the parameters are found
 // and asked of the user (DiscoverProcedureParams), the procedure is executed with them, and

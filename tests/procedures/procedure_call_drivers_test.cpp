@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -323,6 +324,126 @@ TEST_P(ProcedureDriversTest, WithoutParametersNoDialogAndNoMarkers) {
     if (read != 0) customers.push_back(records.LineId());
   }
   EXPECT_EQ(customers, (std::vector<int32_t>{1, 2, 3, 4}));
+}
+
+// Procedures with output parameters: every parameter gets its marker (MariaDB refuses a call
+// with fewer arguments than parameters; psqlODBC leaves the outputs out of the function call
+// it makes), only the inputs are asked for, the outputs are bound to scratch areas, and the
+// result set is read as it comes. MariaDB answers a procedure without a result set of its own
+// with one row of its output values; a PostgreSQL function's result row is its OUT values.
+struct OutputCase {
+  Driver driver;
+  const char* listed;
+  Texts values;  // typed into the dialog's rows; none: no dialog
+  Texts asked;   // the parameters of the list, the inputs only
+  const char* call;
+  Texts fields;
+  Texts firstRow;  // the recurring record's values, decoded
+  // How each marker is bound: SQL_PARAM_INPUT (1) for the inputs, INOUT ones included, which
+  // take the typed value; SQL_PARAM_OUTPUT (4) for the outputs.
+  std::vector<long long> directions;
+};
+
+const OutputCase kOutputCases[] = {
+    {Driver::kMariaDb, "tamarind.Proc(InOutOut)", {"5", "7"}, {"p_in", "p_inout"},
+     "{call tamarind.InOutOut(?,?,?)}", {"InValue", "OutValue", "InOutValue"}, {"5", "10", "12"},
+     {1, 4, 1}},
+    {Driver::kMariaDb, "tamarind.Proc(CustomerCount)", {}, {}, "{call tamarind.CustomerCount(?)}",
+     {"p_count"}, {"4"}, {4}},
+    {Driver::kPostgres, "public.Proc(doubled)", {"5"}, {"p_value"},
+     "{call public.doubled(?,?)}", {"p_value", "p_double"}, {"6", "10"}, {1, 4}},
+    // Without its markers, {call public.customer_summary} became a query of a relation of
+    // that name, which does not exist.
+    {Driver::kPostgres, "public.Proc(customer_summary)", {}, {},
+     "{call public.customer_summary(?,?)}", {"p_count", "p_top_credit"}, {"4", "1250.5"},
+     {4, 4}},
+};
+
+// A recurring record's value by its host type: an integer, a number (times 100) or a text.
+std::string Decoded(const uint8_t* field, int16_t hostType) {
+  if (hostType == kHostInteger32) {
+    int32_t value;
+    std::memcpy(&value, field, sizeof value);
+    return std::to_string(value);
+  }
+  if (hostType == kHostNumber || hostType == kHostCurrency) {
+    double value;
+    std::memcpy(&value, field, sizeof value);
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value / 100.0);
+    return text;
+  }
+  return std::string(reinterpret_cast<const char*>(field));
+}
+
+TEST_P(ProcedureDriversTest, OutputParametersGetMarkersAndAreNotAskedFor) {
+  for (const OutputCase& c : kOutputCases) {
+    if (c.driver != driver()) continue;
+    SCOPED_TRACE(c.listed);
+    // Without inputs no dialog may open; with them the script answers it.
+    bool shown = false;
+    if (c.values.empty()) {
+      platform::posix::SetDialogDriver([&](platform::posix::DialogSession&) { shown = true; });
+    } else {
+      platform::posix::SetUiScript(TypeAllRows(c.values));
+    }
+    Open(c.listed);
+    odbc::ClearCallLog();
+    ASSERT_EQ(FetchProcedureInfo(dataFile_, &info_, errorText_), 0) << errorText_;
+    EXPECT_FALSE(shown);
+    Texts asked;
+    for (uint32_t i = 0; i < Count(dataFile_->procParams); ++i) {
+      asked.push_back(Item(dataFile_->procParams, i)->name);
+    }
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(Prepared(), Texts{c.call});
+    Texts fieldNames;
+    int16_t offset = 0;
+    for (uint16_t i = 0; i < info_->fieldCount; ++i) {
+      fieldNames.push_back(info_->fields[i].name);
+      info_->fields[i].inRecurringRecord = 1;
+      info_->fields[i].recurringOffset = offset;
+      offset = static_cast<int16_t>(offset + info_->fields[i].hostLength);
+    }
+    ASSERT_EQ(fieldNames, c.fields);
+    info_->recurringFieldCount = info_->fieldCount;
+    info_->flatFieldCount = 0;
+
+    // The host's copy of the list, run.
+    ProcParamList* copy = nullptr;
+    ASSERT_EQ(SQLFetchTableParamInfo(dataFile_, &copy, 0), 0);
+    odbc::ClearCallLog();
+    ASSERT_EQ(Run(copy), 0) << errorText_;
+    EXPECT_EQ(Prepared(), Texts{c.call});
+    std::vector<long long> directions;
+    for (const odbc::CallRecord& call : odbc::CallLog()) {
+      if (call.function == "SQLBindParameter") directions.push_back(call.values[1]);
+    }
+    EXPECT_EQ(directions, c.directions);
+    uint8_t recurring[64] = {};
+    int16_t flags[4] = {};
+    uint8_t flat[8] = {};
+    int16_t flatFlags[1] = {};
+    int16_t read = 0;
+    ASSERT_EQ(ReadNextRecurringRecord(dataFile_, recurring, flags, flat, flatFlags, &read,
+                                      nullptr, errorText_),
+              0)
+        << errorText_;
+    ASSERT_EQ(read, 1);
+    Texts row;
+    for (uint16_t i = 0; i < info_->fieldCount; ++i) {
+      row.push_back(Decoded(recurring + info_->fields[i].recurringOffset,
+                            info_->fields[i].hostType));
+    }
+    EXPECT_EQ(row, c.firstRow);
+    EXPECT_EQ(ValueTexts(*copy), c.values);  // the typed values are the host's still
+    SQLFreeTableParamInfo(&copy, 0);
+
+    ReleaseQueryState(dataFile_);
+    FreeDataFileInfo(&info_);
+    CloseDataFile(&dataFile_);
+    platform::posix::ResetUserInterface();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ProcedureDriversTest, ::testing::ValuesIn(kCases),

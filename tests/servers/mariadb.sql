@@ -94,4 +94,18 @@ CREATE PROCEDURE AllCustomers()
 BEGIN
   SELECT * FROM Customers ORDER BY CustomerId;
 END//
+-- One parameter of each direction: the markers must cover all three (the server refuses a
+-- call with fewer arguments), the OUT one is not asked for. Its result row is
+-- (p_in, p_in * 2, p_inout + p_in).
+CREATE PROCEDURE InOutOut(IN p_in INTEGER, OUT p_out INTEGER, INOUT p_inout INTEGER)
+BEGIN
+  SET p_out = p_in * 2;
+  SET p_inout = p_inout + p_in;
+  SELECT p_in AS InValue, p_out AS OutValue, p_inout AS InOutValue;
+END//
+-- Only an OUT parameter and no result set.
+CREATE PROCEDURE CustomerCount(OUT p_count INTEGER)
+BEGIN
+  SELECT COUNT(*) INTO p_count FROM Customers;
+END//
 DELIMITER ;

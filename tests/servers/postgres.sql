@@ -93,3 +93,6 @@ CREATE FUNCTION all_customers()
 -- values would change the caller's p_value here.
 CREATE FUNCTION doubled(INOUT p_value INTEGER, OUT p_double INTEGER)
   LANGUAGE sql IMMUTABLE AS $$ SELECT p_value + 1, p_value * 2 $$;
+-- Only OUT parameters: the function's result row is its OUT values (4, 1250.50).
+CREATE FUNCTION customer_summary(OUT p_count INTEGER, OUT p_top_credit NUMERIC(10,2))
+  LANGUAGE sql STABLE AS $$ SELECT COUNT(*)::INTEGER, MAX("Credit") FROM "Customers" $$;
