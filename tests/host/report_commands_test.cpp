@@ -409,6 +409,13 @@ TEST_F(ReportCommands, UnusableReportsAreRefusedWithTheirPlace) {
     const char* error;
   } cases[] = {
       {"{", "not a JSON text"},
+      // Numbers beyond a double: the JSON library throws another exception than for a
+      // syntax error, which ended the host with SIGABRT.
+      {R"({"dataSource": 1e400})", "not a usable JSON text: "},
+      {R"({"dataSource": "TamarindSQLite", "tables": [{"name": "Customers"}],
+           "selection": [{"table": "Customers", "field": "Name", "valueType": "number",
+                          "ranges": [{"low": -1e400}]}]})",
+       "not a usable JSON text: "},
       {R"({"tables": [{"name": "Customers"}]})", "report needs \"dataSource\""},
       {R"({"dataSource": "TamarindSQLite", "tabels": []})", "report has an unknown key \"tabels\""},
       {R"({"dataSource": "TamarindSQLite", "tables": []})", "tables must name at least one table"},

@@ -404,6 +404,14 @@ bool ParseReport(const std::string& text, Report* report, std::string* error) {
     // The library's message names the line and column.
     *error = std::string("not a JSON text: ") + e.what();
     return false;
+  } catch (const json::exception& e) {
+    // The parser throws more than parse errors: a number beyond a double (1e400) is an
+    // out_of_range exception.
+    *error = std::string("not a usable JSON text: ") + e.what();
+    return false;
+  } catch (const std::exception& e) {
+    *error = std::string("cannot be read as JSON: ") + e.what();
+    return false;
   }
   Report parsed;
   try {
@@ -413,6 +421,9 @@ bool ParseReport(const std::string& text, Report* report, std::string* error) {
     return false;
   } catch (const json::exception& e) {
     *error = e.what();
+    return false;
+  } catch (const std::exception& e) {
+    *error = std::string("cannot be read: ") + e.what();
     return false;
   }
   *report = std::move(parsed);
