@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Linux packages as a user gets them: makes the tarball and the .deb from the build
-# (cpack), unpacks each into a temporary root, and runs the installed host with its default
+# (cpack), unpacks the tarball and installs the .deb with dpkg, each into a temporary root,
+# and runs the installed host with its default
 # library (found through ../lib/tamarind-odbc) against the installed sample database: the
 # sample report's rows must be the recorded ones, and sLanguage=DEU must reach the installed
 # German module.
@@ -30,9 +31,13 @@ grep -q '^Package: tamarind-odbc$' <<<"$control" || fail "deb package name: $con
 grep -q '^Architecture: i386$' <<<"$control" || fail "deb architecture: $control"
 grep -q 'libodbc2' <<<"$control" || fail "deb does not depend on libodbc2: $control"
 
-mkdir "$work/tgz" "$work/deb"
+# The tarball is unpacked; the .deb is installed by dpkg into a root of its own, with a
+# database of its own (the i386 dependencies live in the machine's database, not in that one).
+mkdir -p "$work/tgz" "$work/deb/var/lib/dpkg/info" "$work/deb/var/lib/dpkg/updates"
+: >"$work/deb/var/lib/dpkg/status"
 tar -xzf "$tarball" -C "$work/tgz"
-dpkg-deb -x "$deb" "$work/deb"
+dpkg_root() { dpkg --root="$work/deb" --log=/dev/null --force-depends --force-architecture "$@"; }
+dpkg_root -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; exit 1; }
 roots=("$work/tgz/$(basename "$tarball" .tar.gz)" "$work/deb/usr")
 
 expected=$source/tests/host/fixtures/sample/run.csv
@@ -73,5 +78,10 @@ INI
   grep -q 'ODBC-Fehler: ' <<<"$message" || fail "$name: sLanguage=DEU gave: $message"
 done
 
+# Removing the package leaves nothing of it behind.
+dpkg_root -r tamarind-odbc >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -r"; }
+left=$(find "$work/deb" -path "$work/deb/var" -prune -o -type f -print | head -3)
+[ -z "$left" ] || fail "the removed package left $left"
+
 [ "$failures" -eq 0 ] || exit 1
-echo "the tarball and the .deb install and run"
+echo "the tarball and the .deb install, run and (the .deb) remove"
