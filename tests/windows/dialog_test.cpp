@@ -146,6 +146,28 @@ std::string MessageText(HWND box) {
   return "";
 }
 
+// The captions the dialogs must show: the English templates', or the German module's when the
+// user's language is German (the third argument "DE").
+struct DialogCaptions {
+  std::string fetchOptions = "Allow Reporting On";
+  std::string parameters = "Stored Procedure Input Parameters";
+};
+DialogCaptions& Captions() {
+  static DialogCaptions captions;
+  return captions;
+}
+
+// A UTF-8 text of the sources as the ANSI text the dialogs show.
+std::string Ansi(const char* utf8) {
+  wchar_t wide[512];
+  int length = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, 512);
+  char ansi[1024];
+  int written = length > 1 ? WideCharToMultiByte(CP_ACP, 0, wide, length - 1, ansi, sizeof ansi,
+                                                   nullptr, nullptr)
+                           : 0;
+  return std::string(ansi, written > 0 ? written : 0);
+}
+
 // ---------------------------------------------------------------------------------------
 // The plug-in
 
@@ -258,8 +280,8 @@ void TestFetchOptionsDialog(const Plugin& plugin, const char* dataSource) {
     TableList list = FetchTables(plugin, connection, &options);
     test.ExpectEqual(list.result, 0, "result");
     test.Expect(user.StepsTaken() == 1 && !user.LeftOpen(), "the dialog was not answered");
-    test.Expect(!user.Captions().empty() && user.Captions()[0] == "Allow Reporting On",
-                "caption of the dialog");
+    test.ExpectEqual(user.Captions().empty() ? std::string() : user.Captions()[0],
+                     Captions().fetchOptions, "caption of the dialog");
     test.Expect(initialShown, "the dialog shows the options it was given");
     test.ExpectEqual(options.listTables, 1, "tables");
     test.ExpectEqual(options.listViews, 0, "views");
@@ -379,9 +401,8 @@ void TestParamDialog(const Plugin& plugin) {
     tamarind::PhysResult result = plugin.prompt(&host.list, &copy, 0);
     test.ExpectEqual(result, 0, "result");
     test.Expect(user.StepsTaken() == 1 && !user.LeftOpen(), "the dialog was not answered");
-    test.Expect(!user.Captions().empty() &&
-                    user.Captions()[0] == "Stored Procedure Input Parameters",
-                "caption of the dialog");
+    test.ExpectEqual(user.Captions().empty() ? std::string() : user.Captions()[0],
+                     Captions().parameters, "caption of the dialog");
     test.Expect(rowsShown == std::vector<std::string>{"@Country\tDE", "@MinRating\t5",
                                                       "@Since\t2020-01-31"},
                 "rows shown: name, TAB, value");
@@ -458,15 +479,21 @@ void TestParamDialog(const Plugin& plugin) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: dialog_test.exe PLUGIN_DLL DATA_SOURCE\n");
+  if (argc != 3 && !(argc == 4 && std::strcmp(argv[3], "DE") == 0)) {
+    std::fprintf(stderr, "usage: dialog_test.exe PLUGIN_DLL DATA_SOURCE [DE]\n");
     return 2;
   }
   Plugin plugin;
   if (!LoadPlugin(argv[1], &plugin)) return 1;
   plugin.init(0);
   // The language of the user profile decides where the templates come from.
-  tamarind::wintest::CaseSuffix() = GetModuleHandleA("QRX4ODEN.dll") != nullptr
+  if (argc == 4) {
+    Captions().fetchOptions = Ansi("Für Berichte anbieten");
+    Captions().parameters = Ansi("Eingabeparameter der gespeicherten Prozedur");
+  }
+  tamarind::wintest::CaseSuffix() = GetModuleHandleA("QRX4ODDE.dll") != nullptr
+                                        ? " (templates of QRX4ODDE.dll)"
+                                    : GetModuleHandleA("QRX4ODEN.dll") != nullptr
                                         ? " (templates of QRX4ODEN.dll)"
                                         : " (the plug-in's own templates)";
   TestFetchOptionsDialog(plugin, argv[2]);
