@@ -56,6 +56,8 @@ void AskLiteralRules(Connection* connection) {
     rules.backslashEscapes =
         !AskServer(connection->hdbc, "SELECT @@SESSION.sql_mode", answer, sizeof answer) ||
         std::strstr(answer, "NO_BACKSLASH_ESCAPES") == nullptr;
+  } else if (EqualIgnoringCase(dbms, "SQLite")) {
+    rules.timestampsAsText = true;
   } else if (EqualIgnoringCase(dbms, "PostgreSQL")) {
     rules.backslashEscapes =
         !AskServer(connection->hdbc, "SHOW standard_conforming_strings", answer, sizeof answer) ||

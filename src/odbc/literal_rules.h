@@ -29,11 +29,18 @@ struct TextLiteralRules {
   // standard_conforming_strings off): every backslash of a text is written twice.
   bool backslashEscapes = false;
   LikeEscapeForm likeEscape = LikeEscapeForm::kNone;
+  // Timestamps are bound as text, "yyyy-mm-dd hh:mm:ss" with ".fff" only for a nonzero
+  // fraction (SQLite). The SQLite driver renders a bound SQL_C_TIMESTAMP as text with
+  // ".000" whatever the precision and scale, and SQLite compares the texts: "=" then misses
+  // a value stored without a fraction, and ">=" midnight misses the value stored at
+  // midnight. Bound as that text, both compare as written.
+  bool timestampsAsText = false;
 };
 
 // Asks the connection's driver and server for its rules and keeps them in the Connection:
 // SQL_DBMS_NAME and SQL_LIKE_ESCAPE_CLAUSE, and on MariaDB and MySQL the session's sql_mode
-// (SELECT @@SESSION.sql_mode), on PostgreSQL SHOW standard_conforming_strings. When the
+// (SELECT @@SESSION.sql_mode), on PostgreSQL SHOW standard_conforming_strings; on SQLite
+// timestamps are bound as text. When the
 // server cannot be asked, backslashes are taken as escapes: a backslash written twice where
 // it is not an escape changes what the text matches, one written once where it is an
 // escape would let the text end its literal. Log-on calls this once; a connection the host

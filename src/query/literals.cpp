@@ -29,6 +29,8 @@ constexpr int kSignificantDigits = 15;
 // Precision of the parameters (the column precision passed on to the driver).
 constexpr uint32_t kDateAsTimestampPrecision = 19;
 constexpr uint32_t kTextTimestampPrecision = 22;
+// A timestamp bound as text: "-32768-65535-..." at the very worst, and a fraction.
+constexpr size_t kTimestampTextSize = 64;
 
 // On x87 builds an expression is carried in extended precision; storing through a volatile
 // rounds the quotient to double, so the digits are those of the double value.
@@ -88,9 +90,21 @@ void AppendPatternCharacter(const TextLiteralRules& rules, char c, ClauseText& o
   output.Append(written, WriteContent(rules, c, written));
 }
 
-bool AddTimestampParameter(ParameterList* parameters, const TIMESTAMP_STRUCT& stamp,
-                           uint32_t precision) {
-  return AddParameter(parameters, SQL_C_TIMESTAMP, SQL_TIMESTAMP, precision, &stamp, sizeof stamp);
+bool AddTimestampParameter(Connection* connection, ParameterList* parameters,
+                           const TIMESTAMP_STRUCT& stamp, uint32_t precision) {
+  if (!RulesOf(connection).timestampsAsText) {
+    return AddParameter(parameters, SQL_C_TIMESTAMP, SQL_TIMESTAMP, precision, &stamp,
+                        sizeof stamp);
+  }
+  char text[kTimestampTextSize];
+  int length = std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u", stamp.year,
+                             stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second);
+  if (stamp.fraction != 0) {
+    length += std::snprintf(text + length, sizeof text - static_cast<size_t>(length), ".%03u",
+                            static_cast<unsigned>(stamp.fraction / 1000000));
+  }
+  return AddParameter(parameters, SQL_C_CHAR, SQL_TIMESTAMP, static_cast<uint32_t>(length), text,
+                      static_cast<size_t>(length) + 1);
 }
 
 PhysResult FormatDate(Connection* connection, int32_t dayNumber, bool createParameter,
@@ -101,7 +115,7 @@ PhysResult FormatDate(Connection* connection, int32_t dayNumber, bool createPara
   bool added;
   if (timestampColumn && !(connection != nullptr && connection->DbmsIsRBase() != 0)) {
     TIMESTAMP_STRUCT stamp = {date.year, date.month, date.day, 0, 0, 0, 0};
-    added = AddTimestampParameter(parameters, stamp, kDateAsTimestampPrecision);
+    added = AddTimestampParameter(connection, parameters, stamp, kDateAsTimestampPrecision);
   } else {
     added = AddParameter(parameters, SQL_C_DATE, SQL_DATE, 0, &date, sizeof date);
   }
@@ -114,7 +128,8 @@ PhysResult FormatText(Connection* connection, const char* text, bool createParam
   if (!IsUsableTimestampText(text)) return kPhysCannotDo;
   output->SetShort("?");
   if (!createParameter) return kPhysSuccess;
-  return AddTimestampParameter(parameters, ParseTimestampText(text), kTextTimestampPrecision)
+  return AddTimestampParameter(connection, parameters, ParseTimestampText(text),
+                               kTextTimestampPrecision)
              ? kPhysSuccess
              : kPhysOutOfMemory;
 }

@@ -10,9 +10,11 @@
 namespace tamarind {
 namespace {
 
-// Bytes of a parameter value of C type `cType`; 0 for a type the selection never binds.
-size_t ParameterValueSize(int16_t cType) {
-  switch (cType) {
+// Bytes of a parameter's value; 0 for a C type the selection never binds.
+size_t ParameterValueSize(const BoundParameter& parameter) {
+  switch (parameter.cType) {
+    case SQL_C_CHAR:  // a timestamp bound as text
+      return std::strlen(static_cast<const char*>(parameter.value)) + 1;
     case SQL_C_DATE:
     case SQL_C_TYPE_DATE:
       return sizeof(DATE_STRUCT);
@@ -86,7 +88,7 @@ PhysResult CopyParameters(const ParameterList& source, ParameterList* copy) {
   ReleaseParameterList(copy);
   for (uint16_t i = 0; i < source.count; ++i) {
     const BoundParameter& parameter = source.entries[i];
-    size_t size = ParameterValueSize(parameter.cType);
+    size_t size = ParameterValueSize(parameter);
     if (size == 0) return kPhysCannotDo;
     if (!AddParameter(copy, parameter.cType, parameter.sqlType, parameter.precision,
                       parameter.value, size)) {

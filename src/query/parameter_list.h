@@ -13,11 +13,11 @@ namespace tamarind {
 
 struct BoundParameter {
   uint16_t number;     // 1-based: the position of its "?" in the statement
-  int16_t cType;       // SQL_C_DATE or SQL_C_TIMESTAMP
+  int16_t cType;       // SQL_C_DATE, SQL_C_TIMESTAMP, or SQL_C_CHAR for a timestamp as text
   int16_t sqlType;     // SQL_DATE or SQL_TIMESTAMP
   uint32_t precision;  // 0, 19 or 22
   int16_t scale;       // 0
-  void* value;         // owned: a DATE_STRUCT or TIMESTAMP_STRUCT
+  void* value;         // owned: a DATE_STRUCT, a TIMESTAMP_STRUCT or a NUL-terminated text
 };
 
 // Owns its entries and their values; lives for one query call.
@@ -39,8 +39,8 @@ void ReleaseParameterList(ParameterList* list);
 
 // Replaces *copy by owned copies of the parameters of `source`, numbers and values alike (a
 // lookup keeps the parameters of its query this way). Results: 0; 2 when memory is short; 7
-// for a value of a C type other than a date or a timestamp. On a failure *copy holds the
-// parameters copied so far.
+// for a value of a C type other than a date, a timestamp or a timestamp text. On a failure
+// *copy holds the parameters copied so far.
 PhysResult CopyParameters(const ParameterList& source, ParameterList* copy);
 
 // Binds each parameter in order, as input only: SQLBindParameter(SQL_PARAM_INPUT) with the
