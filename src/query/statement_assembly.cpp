@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "odbc/connection.h"
 #include "odbc/table_names.h"
 #include "odbc/result_codes.h"
 #include "query/clause_text.h"
@@ -64,6 +65,29 @@ bool CopyInto(char* field, size_t size, const char* source) {
   ClauseText text(field, size);
   text.Append(source);
   return !text.Overflowed();
+}
+
+// Line breaks and tabs from the edit texts (or anywhere else) never reach the driver, except
+// inside the text literals, which hold exactly the characters the host typed: a literal runs
+// from a quote to the next quote that is not doubled (nor, where the server takes a
+// backslash as an escape, behind a backslash).
+void BlankControlCharacters(char* statement, Connection* connection) {
+  bool backslashEscapes = connection != nullptr && connection->LiteralRules().backslashEscapes;
+  bool inLiteral = false;
+  for (char* c = statement; *c != '\0'; ++c) {
+    if (!inLiteral) {
+      if (*c >= 8 && *c <= 13) *c = ' ';
+      inLiteral = *c == '\'';
+    } else if (*c == '\\' && backslashEscapes) {
+      if (c[1] != '\0') ++c;
+    } else if (*c == '\'') {
+      if (c[1] == '\'') {
+        ++c;
+      } else {
+        inLiteral = false;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -130,10 +154,7 @@ PhysResult AssembleStatement(const QueryInput& query, const ClauseTexts& texts, 
     text.Append(edits.orderBySuffix);
   }
 
-  // Line breaks and tabs from the edit texts (or anywhere else) never reach the driver.
-  for (char* c = statement; *c != '\0'; ++c) {
-    if (*c >= 8 && *c <= 13) *c = ' ';
-  }
+  BlankControlCharacters(statement, query.connection);
   return text.Overflowed() ? kPhysCannotDo : kPhysSuccess;
 }
 

@@ -74,8 +74,10 @@ TextPartSizes TextPartSizesFor(const ClauseLengths& lengths, size_t allowance);
 //   omitGeneratedOrderBy is 0 and the list is non-empty: " ORDER BY " [orderByPrefix]
 //   [the list unless omitGeneratedOrderBy] [orderBySuffix]
 // and then turns every character with a code from 8 to 13 (backspace, tab, line feed,
-// vertical tab, form feed, carriage return) into a blank, so that no line break of an edit
-// text reaches the driver. Results: 0; 7 when `statement` is null or the text does not fit
+// vertical tab, form feed, carriage return) outside the text literals into a blank, so that
+// no line break of an edit text reaches the driver while a literal keeps the characters the
+// host typed (a literal: from a quote to the next quote that is not doubled, nor behind a
+// backslash where the connection's server takes one as an escape). Results: 0; 7 when `statement` is null or the text does not fit
 // (never with a buffer of StatementSize bytes; the buffer then holds a cut text).
 PhysResult AssembleStatement(const QueryInput& query, const ClauseTexts& texts, char* statement,
                              size_t statementSize);

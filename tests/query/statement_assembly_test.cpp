@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "odbc/connection.h"
 #include "odbc/result_codes.h"
 #include "query/from_clause.h"
 #include "query/link_conditions.h"
@@ -397,10 +398,38 @@ TEST(StatementAssemblyTest, EditTextsAndGeneratedClauses) {
        {"a,\r\n    b", "t,\r\n    u", "t.k = u.k", "a = 1 AND\r\n    b = 2", ""},
        {},
        "SELECT a,      b FROM t,      u WHERE t.k = u.k AND a = 1 AND      b = 2"},
+      // A literal holds the characters the host typed; a doubled quote does not end it.
+      {"line breaks and tabs inside text literals stay",
+       {"a", "t", "", "a = 'x\ty''\r\nz' AND\r\n    b = '\n'", ""},
+       Edits().Where(0, nullptr, "\nOR c = 'it''s\n'\n"),
+       "SELECT a FROM t WHERE a = 'x\ty''\r\nz' AND      b = '\n' OR c = 'it''s\n' "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Statement(c.clauses, c.edits.Record()), c.expected);
+  }
+}
+
+// Where the server takes a backslash as an escape, a quote behind one does not end the
+// literal.
+TEST(StatementAssemblyTest, LiteralsEndAsTheServerReadsThem) {
+  for (bool backslashEscapes : {false, true}) {
+    Connection connection;
+    connection.literalRulesOnce = 1;
+    connection.literalRules.backslashEscapes = backslashEscapes;
+    QueryInput query;
+    query.connection = &connection;
+    ClauseTexts texts;
+    texts.selectList = "a";
+    texts.fromText = "t";
+    std::string conditions = "a = 'x\\'\n' OR\nb = '\\\\'";
+    texts.selectionConditions = conditions.data();
+    size_t size = StatementSize(ClauseLengths{1, 1, 0, 20, 0}, MeasureStatementAllowance(query));
+    std::vector<char> statement(size);
+    ASSERT_EQ(AssembleStatement(query, texts, statement.data(), statement.size()), 0);
+    EXPECT_STREQ(statement.data(), backslashEscapes
+                                       ? "SELECT a FROM t WHERE a = 'x\\'\n' OR b = '\\\\'"
+                                       : "SELECT a FROM t WHERE a = 'x\\' ' OR\nb = '\\\\'");
   }
 }
 
