@@ -24,3 +24,8 @@ tamarind_add_test(select_from_test query/select_list_test.cpp query/from_clause_
 
 # The query export's work on a real SQLite connection.
 tamarind_add_test(query_build_test query/query_build_test.cpp INTERPOSE)
+
+# Hostile texts through every kind of selection and lookup, timestamps, and outer-join trees,
+# on SQLite, PostgreSQL and MariaDB (with and without backslash escapes), against hand-written
+# queries.
+tamarind_add_test(query_safety_drivers_test query/query_safety_drivers_test.cpp INTERPOSE)

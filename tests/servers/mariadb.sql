@@ -109,3 +109,25 @@ BEGIN
   SELECT COUNT(*) INTO p_count FROM Customers;
 END//
 DELIMITER ;
+
+-- Texts that a careless literal would turn into SQL, and timestamps with and without a time,
+-- for the query-safety tests (tests/query/query_safety_drivers_test.cpp). The same rows as on
+-- PostgreSQL; this script is read in the default sql_mode, where a backslash escapes.
+CREATE TABLE Hostile (Id INTEGER PRIMARY KEY, Label VARCHAR(60), Stamp DATETIME NULL);
+INSERT INTO Hostile VALUES
+  (1, 'O''Brien', '2000-01-01 00:00:00'),
+  (2, 'back\\slash', '2000-01-01 12:30:00'),
+  (3, 'a\\', '1999-12-31 23:59:59'),
+  (4, '\\''', NULL),
+  (5, '\\'' OR 1=1 -- ', NULL),
+  (6, '100%', NULL),
+  (7, '1000', NULL),
+  (8, 'a_c', NULL),
+  (9, 'abc', NULL),
+  (10, 'x -- y /* z */', NULL),
+  (11, '''; DROP TABLE Hostile; --', NULL),
+  (12, CONCAT('tab', CHAR(9), 'and', CHAR(10), 'line'), NULL),
+  (13, 'café', NULL),
+  (14, 'a!b', NULL),
+  (15, '\\\\', NULL),
+  (16, '\\%', NULL);

@@ -96,3 +96,25 @@ CREATE FUNCTION doubled(INOUT p_value INTEGER, OUT p_double INTEGER)
 -- Only OUT parameters: the function's result row is its OUT values (4, 1250.50).
 CREATE FUNCTION customer_summary(OUT p_count INTEGER, OUT p_top_credit NUMERIC(10,2))
   LANGUAGE sql STABLE AS $$ SELECT COUNT(*)::INTEGER, MAX("Credit") FROM "Customers" $$;
+
+-- Texts that a careless literal would turn into SQL, and timestamps with and without a time,
+-- for the query-safety tests (tests/query/query_safety_drivers_test.cpp, which holds the same
+-- rows for SQLite). Row 12 holds a tab and a line feed, row 13 a non-ASCII letter.
+CREATE TABLE "Hostile" ("Id" INTEGER PRIMARY KEY, "Label" VARCHAR(60), "Stamp" TIMESTAMP);
+INSERT INTO "Hostile" VALUES
+  (1, 'O''Brien', '2000-01-01 00:00:00'),
+  (2, 'back\slash', '2000-01-01 12:30:00'),
+  (3, 'a\', '1999-12-31 23:59:59'),
+  (4, '\''', NULL),
+  (5, '\'' OR 1=1 -- ', NULL),
+  (6, '100%', NULL),
+  (7, '1000', NULL),
+  (8, 'a_c', NULL),
+  (9, 'abc', NULL),
+  (10, 'x -- y /* z */', NULL),
+  (11, '''; DROP TABLE "Hostile"; --', NULL),
+  (12, 'tab' || chr(9) || 'and' || chr(10) || 'line', NULL),
+  (13, 'café', NULL),
+  (14, 'a!b', NULL),
+  (15, '\\', NULL),
+  (16, '\%', NULL);
