@@ -458,10 +458,17 @@ TEST_P(QuerySafetyTest, HostileLookupKeysFindExactlyTheirRows) {
   QueryCall call = {connection_, &hostRecord_, dataFiles, infos,   nullptr, nullptr, indexInfos,
                     1,           nullptr,      0,         nullptr, 0,       0,       0,
                     nullptr,     nullptr,      errorText_};
-  ASSERT_EQ(BuildLookupQuery(call), 0) << errorText_;
   HostRecords records(hostile);
   for (const char* hostileValue : kHostileValues) {
     SCOPED_TRACE(std::string("key [") + hostileValue + "]");
+    // The saved statement selects the same text, so the key's marker follows its literal: a
+    // literal that the driver read as ending elsewhere would swallow the marker.
+    std::string value = hostileValue;
+    TextSelection same(hostile, &value, &value, 1);
+    SelectionItem* selections[] = {&same.item};
+    call.selections = selections;
+    call.selectionCount = 1;
+    ASSERT_EQ(BuildLookupQuery(call), 0) << errorText_;
     Rows found;
     for (int16_t newKey = 1; found.size() < 100; newKey = 0) {
       char key[256] = {};
