@@ -265,13 +265,21 @@ PhysResult BindLookupParameters(const Connection* connection, SQLHSTMT hstmt,
     if (result != kPhysSuccess) return result;
   }
   const FieldDescriptor& key = *state.lookupKeyField;
-  KeyParameterTypes types = KeyParameterTypesFor(key.sqlType);
+  KeyParameterTypes types = KeyParameterTypesFor(LookupKeyType(key));
   return BindInput(connection, hstmt, keyNumber, types.cType, types.sqlType,
                    static_cast<SQLULEN>(static_cast<uint16_t>(key.columnSize)), key.scale, keyValue,
                    errorText);
 }
 
 }  // namespace
+
+int16_t LookupKeyType(const FieldDescriptor& key) {
+  // An unsigned integer column has the field of the next wider type (type_mapping.h); its
+  // key takes that type's form, or values beyond the signed range would be cut.
+  if (key.sqlType == SQL_SMALLINT && key.hostType == kHostInteger32) return SQL_INTEGER;
+  if (key.sqlType == SQL_INTEGER && key.hostType == kHostNumber) return SQL_BIGINT;
+  return key.sqlType;
+}
 
 void ConvertKeyValue(void* keyValue, int16_t keyValueType, int16_t keySqlType) {
   if (keyValue == nullptr) return;
@@ -385,7 +393,7 @@ PhysResult PrepareLookup(Connection* connection, DataFile* dataFile, void* keyVa
     return kPhysCannotDo;
   }
 
-  ConvertKeyValue(keyValue, keyValueType, state->lookupKeyField->sqlType);
+  ConvertKeyValue(keyValue, keyValueType, LookupKeyType(*state->lookupKeyField));
   PhysResult result =
       BindLookupParameters(connection, holder.Handle(), *state, keyNumber, keyValue, errorText);
   if (result != kPhysSuccess) {

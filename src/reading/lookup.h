@@ -28,6 +28,11 @@ struct DataFile;
 //   any other type: nothing changes; nor for a keyValueType outside 2 to 8.
 void ConvertKeyValue(void* keyValue, int16_t keyValueType, int16_t keySqlType);
 
+// The SQL type by which a lookup key of field `key` is converted and bound: the field's own,
+// except for an unsigned integer, whose field is that of the next wider type (an unsigned
+// SMALLINT a 32-bit integer: as INTEGER; an unsigned INTEGER a number: as BIGINT, a double).
+int16_t LookupKeyType(const FieldDescriptor& key);
+
 // The C type and SQL type a key of SQL type keySqlType is bound with.
 struct KeyParameterTypes {
   int16_t cType;

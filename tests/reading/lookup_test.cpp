@@ -235,6 +235,35 @@ TEST(LookupKey, BindingTypesFollowTheKeyType) {
   }
 }
 
+// An unsigned integer key has the field of the next wider type, and is converted and bound
+// in that type's form: cut to the signed form, 4294967295 became 2147483647 and 65535 -1, and
+// the lookup found nothing.
+TEST(LookupKey, UnsignedIntegerKeysKeepTheirWholeRange) {
+  struct Case {
+    int16_t sqlType;
+    int16_t hostType;
+    int16_t keyType;
+  } cases[] = {
+      {SQL_INTEGER, kHostNumber, SQL_BIGINT},      // INT UNSIGNED: a double
+      {SQL_SMALLINT, kHostInteger32, SQL_INTEGER}, // SMALLINT UNSIGNED: a 32-bit integer
+      {SQL_INTEGER, kHostInteger32, SQL_INTEGER},  // the signed types stay as they are
+      {SQL_SMALLINT, kHostInteger16, SQL_SMALLINT},
+      {SQL_TINYINT, kHostUnsignedByte, SQL_TINYINT},
+  };
+  for (const Case& c : cases) {
+    FieldDescriptor key{};
+    key.sqlType = c.sqlType;
+    key.hostType = c.hostType;
+    EXPECT_EQ(LookupKeyType(key), c.keyType) << c.sqlType << " " << c.hostType;
+  }
+  double wide = 4294967295.0;
+  ConvertKeyValue(&wide, SQL_DOUBLE, SQL_BIGINT);
+  EXPECT_EQ(wide, 4294967295.0);
+  int32_t small = 65535;
+  ConvertKeyValue(&small, SQL_INTEGER, SQL_INTEGER);
+  EXPECT_EQ(small, 65535);
+}
+
 // --- Lookups on the SQLite fixture ----------------------------------------------------------
 
 using Table = testing::OpenedTable;
