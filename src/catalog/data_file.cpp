@@ -117,14 +117,6 @@ NamePartsFit CheckNameParts(const char* name, int16_t fileKind, const TraitSnaps
   return NamePartsFit::kFit;
 }
 
-void WriteMessage(char* errorText, const char* message) {
-  if (errorText == nullptr) return;
-  size_t length = std::strlen(message);
-  if (length > static_cast<size_t>(kErrorTextLimit) - 1) length = kErrorTextLimit - 1;
-  std::memcpy(errorText, message, length);
-  errorText[length] = '\0';
-}
-
 }  // namespace
 
 PhysResult OpenDataFile(Connection* connection, const HostOptionsHolder* hostRecord,
@@ -136,7 +128,7 @@ PhysResult OpenDataFile(Connection* connection, const HostOptionsHolder* hostRec
     case NamePartsFit::kFit:
       break;
     case NamePartsFit::kTooLong:
-      WriteMessage(errorText, kNameTooLongMessage);
+      WritePluginMessage(kNameTooLongMessage, errorText);
       return kPhysCannotDo;
     case NamePartsFit::kNoMemory:
       return kPhysOutOfMemory;

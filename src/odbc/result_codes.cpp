@@ -7,6 +7,7 @@
 #include "odbc/connection.h"
 #include "resources/resource_instance.h"
 #include "resources/string_ids.h"
+#include "support/bounded_text.h"
 
 namespace tamarind {
 namespace {
@@ -77,12 +78,13 @@ PhysResult ReportOdbcResult(SQLRETURN rc, const Connection* connection, SQLHSTMT
 PhysResult ReportPluginFailure(const char* text, char* errorText) {
   if (errorText == nullptr) return kPhysOdbcError;
   int prefixLength = WritePrefix(errorText);
-  size_t room = static_cast<size_t>(kErrorTextLimit - prefixLength);
-  size_t length = std::strlen(text);
-  if (length >= room) length = room - 1;
-  std::memcpy(errorText + prefixLength, text, length);
-  errorText[prefixLength + length] = '\0';
+  CopyBoundedText(errorText + prefixLength, static_cast<size_t>(kErrorTextLimit - prefixLength),
+                  text);
   return kPhysOdbcError;
+}
+
+void WritePluginMessage(const char* message, char* errorText) {
+  if (errorText != nullptr) CopyBoundedText(errorText, kErrorTextLimit, message);
 }
 
 }  // namespace tamarind

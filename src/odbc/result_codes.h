@@ -47,6 +47,10 @@ PhysResult ReportOdbcResult(SQLRETURN rc, const Connection* connection, SQLHSTMT
 // that cannot be written): 9, with "ODBC error: " and `text`, cut to fit kErrorTextLimit.
 PhysResult ReportPluginFailure(const char* text, char* errorText);
 
+// A message of the plug-in's own, without the prefix, into errorText (null is ignored), cut to
+// fit kErrorTextLimit.
+void WritePluginMessage(const char* message, char* errorText);
+
 }  // namespace tamarind
 
 #endif  // TAMARIND_ODBC_RESULT_CODES_H_

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "support/bounded_text.h"
 #include "support/memory.h"
 
 namespace tamarind {
@@ -87,10 +88,7 @@ SplitParts SplitWorkingText(char* work, bool ownerUsable, bool qualifierUsable, 
 
 // Copies `part` into a buffer of kTableNamePartSize bytes, cut to fit; "" for an absent part.
 void CopyPart(char* buffer, const char* part) {
-  size_t length = part != nullptr ? std::strlen(part) : 0;
-  if (length > kTableNamePartSize - 1) length = kTableNamePartSize - 1;
-  if (length != 0) std::memcpy(buffer, part, length);
-  buffer[length] = '\0';
+  CopyBoundedText(buffer, kTableNamePartSize, part != nullptr ? part : "");
 }
 
 // Copies an optional part; false only when a present part cannot be copied.

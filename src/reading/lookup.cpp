@@ -26,14 +26,6 @@ constexpr char kNotPreparedMessage[] =
 constexpr char kNoKeyMessage[] = "Lookup failed: no connection or no key value was given.";
 constexpr char kNoMemoryMessage[] = "Lookup failed: not enough memory for the lookup statement.";
 
-void WriteMessage(char* errorText, const char* message) {
-  if (errorText == nullptr) return;
-  size_t length = std::strlen(message);
-  if (length > static_cast<size_t>(kErrorTextLimit) - 1) length = kErrorTextLimit - 1;
-  std::memcpy(errorText, message, length);
-  errorText[length] = '\0';
-}
-
 // --- Key value conversion ---------------------------------------------------------------
 
 enum class KeyForm { kUnchanged, kDouble, kInteger32, kInteger16 };
@@ -353,11 +345,11 @@ PhysResult PrepareLookup(Connection* connection, DataFile* dataFile, void* keyVa
   const QueryState* state = dataFile != nullptr ? dataFile->queryState : nullptr;
   if (state == nullptr || dataFile->sqlText == nullptr || state->lookupPrefix == nullptr ||
       state->lookupKeyField == nullptr) {
-    WriteMessage(errorText, kNotPreparedMessage);
+    WritePluginMessage(kNotPreparedMessage, errorText);
     return kPhysLookupFailed;
   }
   if (connection == nullptr || keyValue == nullptr) {
-    WriteMessage(errorText, kNoKeyMessage);
+    WritePluginMessage(kNoKeyMessage, errorText);
     return kPhysLookupFailed;
   }
 
@@ -379,7 +371,7 @@ PhysResult PrepareLookup(Connection* connection, DataFile* dataFile, void* keyVa
   OwnedText statement(static_cast<char*>(Allocate(measure.Length() + 1)));
   if (statement.get() == nullptr) {
     holder.Drop();
-    WriteMessage(errorText, kNoMemoryMessage);
+    WritePluginMessage(kNoMemoryMessage, errorText);
     return kPhysOutOfMemory;
   }
   statement.get()[0] = '\0';
@@ -389,7 +381,7 @@ PhysResult PrepareLookup(Connection* connection, DataFile* dataFile, void* keyVa
   if (write.Overflowed()) {
     // Both passes take one path, so this cannot happen; a cut statement is never run.
     holder.Drop();
-    WriteMessage(errorText, kNoMemoryMessage);
+    WritePluginMessage(kNoMemoryMessage, errorText);
     return kPhysCannotDo;
   }
 

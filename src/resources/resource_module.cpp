@@ -3,6 +3,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "support/bounded_text.h"
+
 namespace tamarind {
 namespace {
 
@@ -38,11 +40,7 @@ void CopyPart(char* destination, const char* begin, const char* end) {
 // Appends `text` to `path` without passing pathSize - 1 characters.
 void Append(char* path, int pathSize, const char* text) {
   size_t used = std::strlen(path);
-  size_t room = static_cast<size_t>(pathSize) - 1 - used;
-  size_t length = std::strlen(text);
-  if (length > room) length = room;
-  std::memcpy(path + used, text, length);
-  path[used + length] = '\0';
+  CopyBoundedText(path + used, static_cast<size_t>(pathSize) - used, text);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "platform/posix/automation.h"
 #include "platform/posix/module_record.h"
 #include "platform/posix/resource_table.h"
+#include "support/bounded_text.h"
 
 namespace tamarind::platform {
 namespace {
@@ -112,12 +113,7 @@ int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax) {
   if (table == nullptr) return 0;
   const char* text = resources::FindString(*table, id);
   if (text == nullptr) return 0;
-  size_t length = std::strlen(text);
-  size_t room = static_cast<size_t>(bufferMax) - 1;
-  if (length > room) length = room;
-  std::memcpy(buffer, text, length);
-  buffer[length] = '\0';
-  return static_cast<int>(length);
+  return static_cast<int>(CopyBoundedText(buffer, static_cast<size_t>(bufferMax), text));
 }
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {

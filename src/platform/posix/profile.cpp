@@ -27,6 +27,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "support/bounded_text.h"
 
 namespace tamarind::platform {
 namespace {
@@ -137,11 +138,7 @@ bool LookUp(const std::string& path, const std::string& section, const std::stri
 }
 
 DWORD CopyResult(const char* text, size_t length, LPSTR buffer, DWORD size) {
-  size_t room = static_cast<size_t>(size) - 1;
-  if (length > room) length = room;
-  std::memcpy(buffer, text, length);
-  buffer[length] = '\0';
-  return static_cast<DWORD>(length);
+  return static_cast<DWORD>(CopyBoundedText(buffer, size, text, length));
 }
 
 }  // namespace
