@@ -22,6 +22,7 @@ set(TAMARIND_PLATFORM_SOURCES
   src/platform/posix/control_labels.cpp
   src/platform/posix/ui_script.cpp
   src/platform/posix/terminal_front_end.cpp
+  src/platform/posix/terminal_input.cpp
   src/platform/posix/text.cpp
   src/platform/posix/wsprintf.cpp
   src/platform/posix/resource_lookup.cpp

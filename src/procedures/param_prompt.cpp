@@ -196,6 +196,45 @@ bool ReadRow(HWND dialog, int row, char* text) {
   return true;
 }
 
+// What kind of value a parameter takes, in a person's words. Each row carries it as its item
+// data (a static text), so that a front-end without the list's columns, the terminal, can
+// say it beside the name; Windows only keeps it.
+const char* ValueKind(int16_t sqlType) {
+  switch (sqlType) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+      return "text";
+    case SQL_BIT:
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+      return "whole number";
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+      return "number";
+    case SQL_DATE:
+      return "date";
+    case SQL_TIME:
+      return "time";
+    case SQL_TIMESTAMP:
+      return "date and time";
+    default:
+      return "no value can be typed";
+  }
+}
+
+void NoteValueKind(HWND dialog, int row) {
+  const ProcParam* param = g_dialog.list != nullptr ? Item(*g_dialog.list, static_cast<uint32_t>(row)) : nullptr;
+  if (param == nullptr) return;
+  ToList(dialog, LB_SETITEMDATA, static_cast<WPARAM>(row),
+         reinterpret_cast<LPARAM>(ValueKind(param->sqlType)));
+}
+
 // Builds the row of one parameter into `row` (kRowSize bytes).
 void MakeRow(const ProcParam& param, char* row) {
   const char* name = param.name != nullptr ? param.name : "";
@@ -282,6 +321,7 @@ void TransferEditToRow(HWND dialog, int row, LRESULT select) {
   CopyWholeCharacters(tab + 1, kRowSize - prefix, value);
   ToList(dialog, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
   ToList(dialog, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+  NoteValueKind(dialog, row);
   ToList(dialog, LB_SETCURSEL, static_cast<WPARAM>(select), 0);
   UpdateHorizontalExtent(dialog);
   FitListRows(dialog);
@@ -298,6 +338,7 @@ void InitDialog(HWND dialog, ProcParamList* list) {
     char row[kRowSize];
     MakeRow(*Item(*list, i), row);
     ToList(dialog, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+    NoteValueKind(dialog, static_cast<int>(i));
   }
   // Whole rows filling the list's room, at least kParamRowsShown, and sideways scrolling for
   // long values; then the dialog, at its final size, stands centred on its owner.

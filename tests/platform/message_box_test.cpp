@@ -100,8 +100,15 @@ TEST_F(MessageBoxTest, TerminalShowsTheBoxAndAsksUntilAButtonIsNamed) {
   FakeTerminal terminal("maybe\nok\n  N  \n");
   EXPECT_EQ(platform::MessageBoxA(nullptr, "Go on?", "Tamarind", MB_YESNO), IDNO);
   std::string output = terminal.Output();
-  EXPECT_THAT(output, HasSubstr("-- Tamarind --\nGo on?\n"));
-  EXPECT_THAT(output, HasSubstr("[yes/no] (Enter: yes) ? Answer yes/no."));
+  EXPECT_THAT(output, HasSubstr("-- Tamarind --\nGo on?\n[Y/n] Answer yes, no.\n[Y/n] "));
+}
+
+TEST_F(MessageBoxTest, TerminalTellsWithoutAskingWhenThereIsOneButton) {
+  FakeTerminal terminal("");
+  EXPECT_EQ(platform::MessageBoxA(nullptr, "Parameter Number 4 is invalid.", "Tamarind Reports",
+                                  MB_ICONEXCLAMATION),
+            IDOK);
+  EXPECT_EQ(terminal.Output(), "Parameter Number 4 is invalid.\n");
 }
 
 TEST_F(MessageBoxTest, TerminalDefaultsAndEndOfInput) {
@@ -115,7 +122,9 @@ TEST_F(MessageBoxTest, TerminalDefaultsAndEndOfInput) {
       {"Cancel\n", MB_OKCANCEL, IDCANCEL},
       {"", MB_YESNOCANCEL, IDCANCEL},  // end of input: Cancel where there is one
       {"", MB_OKCANCEL, IDCANCEL},
-      {"", MB_YESNO, IDYES},  // else the first button
+      {"", MB_YESNO, IDNO},  // else No: nobody said Yes
+      {"\x1b\n", MB_YESNO, IDNO},  // Esc: Cancel, or No where there is none
+      {"\x1b\n", MB_YESNOCANCEL, IDCANCEL},
       {"", MB_OK, IDOK},
   };
   for (const Case& c : cases) {

@@ -1,4 +1,5 @@
-// The terminal front-end: what a person at a terminal sees of a dialog, and the actions typed.
+// The terminal front-end: a dialog asked control by control, the summary and OK, Esc, and the
+// actions of the ':' lines.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -27,46 +28,74 @@ void FillRows(HWND dialog) {
   }
 }
 
-TEST_F(TerminalFrontEndTest, ShowsTheControlsAndTakesTypedActions) {
+// TEST_DLG asked in tab order: Alpha (Beta is disabled), the Name edit, then the rows of the
+// list, whose values go through the edit before it (Note); then the summary and OK.
+TEST_F(TerminalFrontEndTest, AsksEachControlInTabOrderWithItsValueAsTheDefault) {
   probe_.onInit = FillRows;
-  FakeTerminal terminal("check 10\ntype 20 two words\nselect 30 1\nclick 1\n");
+  FakeTerminal terminal("y\n\n7\n\n\n");
   EXPECT_EQ(Show("TEST_DLG"), IDOK);
   std::string output = terminal.Output();
-  EXPECT_THAT(output, HasSubstr("== Test Dialog =="));
-  EXPECT_THAT(output, HasSubstr(" * [ ] 10 Alpha\n"));  // * marks the focus
-  EXPECT_THAT(output, HasSubstr("   [ ] 11 Beta (disabled)\n"));
-  EXPECT_THAT(output, HasSubstr("     Name:\n"));
-  EXPECT_THAT(output, HasSubstr("   21: \"start\"\n"));
-  EXPECT_THAT(output, HasSubstr("        0  @id       42\n"));  // the TAB reaches the stop
+  EXPECT_THAT(output, HasSubstr("== Test Dialog ==\nEnter keeps the value in [brackets]"));
+  EXPECT_THAT(output, HasSubstr("Alpha? [y/N] Name [] 1 @id [42] 2 @name [Dave] "));
+  EXPECT_THAT(output, HasSubstr("Alpha yes, Name \"\".\n  1 @id = 42\n  2 @name = Dave\n"
+                                "OK? [Y/n/e] "));
+  EXPECT_THAT(output, Not(HasSubstr("Beta")));
+  EXPECT_THAT(probe_.log,
+              ElementsAre("init default=10 param=0", "10 clicked checked=1", "30 selchange sel=0",
+                          "21 setfocus", "21 change text=7 focus=21", "30 selchange sel=1",
+                          "21 killfocus", "1 clicked from=1"));
+}
+
+TEST_F(TerminalFrontEndTest, AnswersThatAreNoValueAreAskedAgain) {
+  struct Case {
+    const char* input;
+    INT_PTR ended;
+    const char* shown;  // in the output
+  } cases[] = {
+      {"maybe\nn\n\n\n", IDOK, "Alpha? [y/N] Answer y or n.\nAlpha? [y/N] "},
+      {"\n \nx\n\n", IDOK, "OK? [Y/n/e] Answer y (OK), n (Cancel) or e (edit again).\n"},
+      {"\nJo\ne\nyes\n\n\n", IDOK, "Alpha yes, Name \"Jo\"."},  // e: everything again
+      {"\n\nn\n", IDCANCEL, "OK? [Y/n/e] "},                   // n: Cancel
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    probe_.log.clear();
+    FakeTerminal terminal(c.input);
+    EXPECT_EQ(Show("TEST_DLG"), c.ended);
+    EXPECT_THAT(terminal.Output(), HasSubstr(c.shown));
+  }
+}
+
+// Esc at any question is Cancel, and so is the end of the input.
+TEST_F(TerminalFrontEndTest, EscapeOrTheEndOfTheInputCancels) {
+  for (const char* input : {"\x1b\n", "y\n\x1b\n", "y\n\n\x1b\n", ""}) {
+    SCOPED_TRACE(input);
+    probe_.log.clear();
+    FakeTerminal terminal(input);
+    EXPECT_EQ(Show("TEST_DLG"), IDCANCEL);
+    EXPECT_EQ(probe_.log.back(), "2 clicked from=2");
+  }
+}
+
+// A line starting with ':' is an action of the script language; rows count from 1 as shown.
+TEST_F(TerminalFrontEndTest, ColonLinesAreActions) {
+  probe_.onInit = FillRows;
+  FakeTerminal terminal(":show\n:select 30 2\n:frobnicate\n:check 11\n:click 1\n");
+  EXPECT_EQ(Show("TEST_DLG"), IDOK);
+  std::string output = terminal.Output();
+  EXPECT_THAT(output, HasSubstr("      1  @id       42\n"));  // the TAB reaches the stop
   EXPECT_THAT(output, HasSubstr("[1 OK]  [2 Cancel]"));
-  // After the actions:
-  EXPECT_THAT(output, HasSubstr("   [x] 10 Alpha\n"));
-  EXPECT_THAT(output, HasSubstr(" * 20: \"two words\"\n"));
-  EXPECT_THAT(output, HasSubstr("      > 1  @name     Dave\n"));
-  EXPECT_THAT(probe_.log, ElementsAre("init default=10 param=0", "10 clicked checked=1",
-                                      "20 setfocus", "20 change text=two words focus=20",
-                                      "30 selchange sel=1", "20 killfocus", "1 clicked from=1"));
-}
-
-TEST_F(TerminalFrontEndTest, EndOfInputCancels) {
-  FakeTerminal terminal("");
-  EXPECT_EQ(Show("TEST_DLG"), IDCANCEL);
-  EXPECT_THAT(probe_.log, ElementsAre("init default=10 param=0", "2 clicked from=2"));
-}
-
-TEST_F(TerminalFrontEndTest, WrongLinesAreExplainedAndIgnoredActionsSaidSo) {
-  FakeTerminal terminal("frobnicate\nanswer yes\ncheck 11\n\nclick 1\n");
-  EXPECT_EQ(Show("TEST_DLG"), IDOK);
-  std::string output = terminal.Output();
-  EXPECT_THAT(output, HasSubstr("unknown action 'frobnicate'.\nActions: check ID"));
-  EXPECT_THAT(output, HasSubstr("\"Test Dialog\": check \"Beta\": the control is disabled; ignored"));
-  EXPECT_THAT(probe_.log, ElementsAre("init default=10 param=0", "1 clicked from=1"));
+  EXPECT_THAT(output, HasSubstr("unknown action 'frobnicate'. :check ID"));
+  EXPECT_THAT(output,
+              HasSubstr("\"Test Dialog\": check \"Beta\": the control is disabled; ignored"));
+  EXPECT_THAT(probe_.log, ElementsAre("init default=10 param=0", "30 selchange sel=1",
+                                      "1 clicked from=1"));
 }
 
 TEST_F(TerminalFrontEndTest, MessageBoxOfTheDialogAsksOnTheSameTerminal) {
-  FakeTerminal terminal("click 40\nno\nclick 1\n");
+  FakeTerminal terminal(":click 40\nno\n:click 1\n");
   EXPECT_EQ(Show("TEST_DLG"), IDOK);
-  EXPECT_THAT(terminal.Output(), HasSubstr("-- Test --\nGo on?\n[yes/no]"));
+  EXPECT_THAT(terminal.Output(), HasSubstr("-- Test --\nGo on?\n[Y/n] "));
   EXPECT_THAT(probe_.log, ElementsAre("init default=10 param=0", "40 clicked from=40",
                                       "box answer=7", "1 clicked from=1"));
 }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "odbc/table_names.h"
 #include "platform/platform.h"
 #include "platform/posix/automation.h"
+#include "platform/posix/terminal_front_end.h"
 #include "resources/resource_instance.h"
 #include "procedures/param_list_support.h"
 #include "catalog/proc_param_list.h"
@@ -244,6 +247,31 @@ TEST_F(ParamDialogTest, OkNamesTheFirstInvalidRowAndStaysOpen) {
   });
   EXPECT_EQ(ended, 1);
   EXPECT_EQ(ValueTexts(*list), (Rows{"AB", "5"}));
+}
+
+// On the terminal each row is asked with its number, name, kind of value and value; a value
+// the dialog refuses is told and asked again.
+TEST_F(ParamDialogTest, TerminalAsksEachRowAndAgainAfterARefusal) {
+  ScopedParamList list({{SQL_INTEGER, "N", "42"}, {SQL_DATE, "Since"}});
+  FILE* in = std::tmpfile();
+  FILE* out = std::tmpfile();
+  ASSERT_TRUE(in != nullptr && out != nullptr);
+  std::fputs("\nsomeday\n\n2021-01-31\n\n", in);
+  std::rewind(in);
+  platform::posix::OverrideTerminal(platform::posix::TerminalStreams{in, out});
+  EXPECT_EQ(RunParamDialog(list.get()), 1);
+  platform::posix::OverrideTerminal(std::nullopt);
+  std::rewind(out);
+  std::string output;
+  for (int c; (c = std::fgetc(out)) != EOF;) output += static_cast<char>(c);
+  std::fclose(in);
+  std::fclose(out);
+  EXPECT_NE(output.find("1 N (whole number) [42] 2 Since (date) [yyyy-mm-dd] "
+                        "  1 N = 42\n  2 Since = someday\nOK? [Y/n/e] "
+                        "Parameter Number 2 is invalid.\n2 Since (date) [someday] "),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(ValueTexts(*list), (Rows{"42", "2021-01-31"}));
 }
 
 TEST_F(ParamDialogTest, TypeWithoutValueFormCanOnlyBeCancelled) {

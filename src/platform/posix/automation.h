@@ -77,6 +77,9 @@ class DialogSession {
   virtual bool IsEnabled(int id) const = 0;
   virtual std::string Text(int id) const = 0;
   virtual std::vector<std::string> Rows(int id) const = 0;  // list-box rows
+  // A row's description for the terminal: the text its item data (LB_SETITEMDATA) points
+  // to, which a dialog procedure may set to a static text; empty when it set none.
+  virtual std::string RowNote(int id, int row) const = 0;
   virtual int Selection(int id) const = 0;                  // LB_ERR when none
   virtual std::vector<int> TabStops(int id) const = 0;
   virtual int FocusedId() const = 0;  // 0 when no control has the focus

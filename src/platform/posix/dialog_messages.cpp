@@ -119,16 +119,19 @@ LRESULT ListBoxMessage(ControlRecord* list, UINT message, WPARAM wParam, LPARAM 
   switch (message) {
     case LB_ADDSTRING:
       rows.emplace_back(TextParam(lParam));
+      list->rowData.push_back(0);
       return count;
     case LB_INSERTSTRING:
       if (index == -1) index = count;
       if (index < 0 || index > count) return LB_ERR;
       rows.emplace(rows.begin() + index, TextParam(lParam));
+      list->rowData.insert(list->rowData.begin() + index, 0);
       if (list->selection != LB_ERR && index <= list->selection) ++list->selection;
       return index;
     case LB_DELETESTRING:
       if (!valid) return LB_ERR;
       rows.erase(rows.begin() + index);
+      list->rowData.erase(list->rowData.begin() + index);
       if (index == list->selection) {
         list->selection = LB_ERR;
       } else if (index < list->selection) {
@@ -137,6 +140,7 @@ LRESULT ListBoxMessage(ControlRecord* list, UINT message, WPARAM wParam, LPARAM 
       return count - 1;
     case LB_RESETCONTENT:
       rows.clear();
+      list->rowData.clear();
       list->selection = LB_ERR;
       return 0;
     case LB_SETCURSEL:
@@ -162,6 +166,12 @@ LRESULT ListBoxMessage(ControlRecord* list, UINT message, WPARAM wParam, LPARAM 
       list->tabStops.assign(stops, stops + wParam);
       return 1;
     }
+    case LB_SETITEMDATA:
+      if (!valid) return LB_ERR;
+      list->rowData[index] = lParam;
+      return 1;
+    case LB_GETITEMDATA:
+      return valid ? list->rowData[index] : LB_ERR;
     case LB_GETITEMHEIGHT:
       return posix::kListRowHeight;
     case LB_SETHORIZONTALEXTENT:

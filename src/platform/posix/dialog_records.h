@@ -52,6 +52,7 @@ struct ControlRecord : WindowRecord {
   size_t selectionStart = 0;         // edits: the selected characters, [start, end)
   size_t selectionEnd = 0;
   std::vector<std::string> rows;  // list boxes, in insertion order
+  std::vector<LPARAM> rowData;    // LB_SETITEMDATA of each row
   int selection = LB_ERR;
   std::vector<int> tabStops;  // dialog units, as LB_SETTABSTOPS gave them
   int horizontalExtent = 0;   // LB_SETHORIZONTALEXTENT

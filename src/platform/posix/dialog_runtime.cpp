@@ -223,6 +223,14 @@ class Session final : public DialogSession {
     const ControlRecord* control = ControlOf(dialog_, id);
     return control != nullptr ? control->rows : std::vector<std::string>();
   }
+  std::string RowNote(int id, int row) const override {
+    const ControlRecord* control = ControlOf(dialog_, id);
+    if (control == nullptr || row < 0 || row >= static_cast<int>(control->rowData.size())) {
+      return std::string();
+    }
+    const char* note = reinterpret_cast<const char*>(control->rowData[row]);
+    return note != nullptr ? note : "";
+  }
   int Selection(int id) const override {
     const ControlRecord* control = ControlOf(dialog_, id);
     return control != nullptr ? control->selection : LB_ERR;

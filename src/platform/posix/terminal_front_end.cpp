@@ -1,12 +1,21 @@
+// The terminal front-end: a dialog asked as terminal programs ask. Each control in tab order
+// is one question with its label and its current value as the default (Enter keeps it): y/n
+// for a check box, the text for an edit, and for a list of values (a list box whose rows are
+// "name TAB value", edited through the edit before it) each row in turn with its name, what
+// kind of value it takes and its value. A short summary and "OK? [Y/n/e]" follow; a value
+// the dialog refuses is asked again after its message. Esc cancels the dialog at every
+// question; a line starting with ':' is an action of the UI script's language, the way out
+// for whatever the questions do not reach.
 #include "platform/posix/terminal_front_end.h"
 
 #include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
+#include "platform/posix/control_labels.h"
+#include "platform/posix/terminal_input.h"
 #include "platform/posix/ui_script.h"
 
 namespace tamarind::platform::posix {
@@ -19,36 +28,20 @@ constexpr uint32_t kCheckBoxType = 0x2;
 constexpr int kUnitsPerCharacter = 4;
 constexpr int kDefaultTabStop = 32;
 
-constexpr char kHelp[] =
-    "Actions: check ID, uncheck ID, focus ID, type ID TEXT, select ID ROW, click ID (1 is OK,"
-    " 2 is Cancel). An empty line shows the dialog again; the end of the input cancels it.\n";
+constexpr char kHowToAnswer[] =
+    "Enter keeps the value in [brackets]; a single blank empties a text. Esc cancels the "
+    "dialog. A line starting with ':' is an action, :help lists them.";
+constexpr char kActions[] =
+    ":check ID, :uncheck ID, :focus ID, :type ID TEXT, :select ID ROW (rows as shown, from 1), "
+    ":click ID (1 is OK, 2 is Cancel), :show (the dialog with its control numbers).";
 
 std::optional<TerminalStreams>& Override() {
   static std::optional<TerminalStreams> streams;
   return streams;
 }
 
-// One line without its line end; false at the end of the input.
-bool ReadLine(FILE* in, std::string* line) {
-  char* buffer = nullptr;
-  size_t capacity = 0;
-  ssize_t length = getline(&buffer, &capacity, in);
-  if (length >= 0) {
-    line->assign(buffer, static_cast<size_t>(length));
-    while (!line->empty() && (line->back() == '\n' || line->back() == '\r')) line->pop_back();
-  }
-  std::free(buffer);
-  return length >= 0;
-}
-
-// A label as the user sees it: "&&" shows '&', a single '&' only marks the access key.
-std::string Label(const std::string& text) {
-  std::string shown;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size()) ++i;
-    shown += text[i];
-  }
-  return shown;
+bool IsClass(const char* className, const char* name) {
+  return className != nullptr && strcasecmp(className, name) == 0;
 }
 
 // A list-box row with its TABs turned into blanks up to the next tab stop.
@@ -84,10 +77,7 @@ std::string WindowText(HWND window) {
   return buffer;
 }
 
-bool IsClass(const char* className, const char* name) {
-  return className != nullptr && strcasecmp(className, name) == 0;
-}
-
+// The dialog with its control numbers, for the actions of the ':' lines.
 void ShowDialog(const DialogSession& session, FILE* out) {
   const resources::DialogTemplate& source = session.Template();
   std::fprintf(out, "\n== %s ==\n", WindowText(session.Window()).c_str());
@@ -100,7 +90,7 @@ void ShowDialog(const DialogSession& session, FILE* out) {
     uint32_t buttonType = control.style & kButtonTypeMask;
     if (IsClass(control.className, "STATIC")) {
       if (control.text != nullptr && *control.text != '\0') {
-        std::fprintf(out, "     %s\n", Label(control.text).c_str());
+        std::fprintf(out, "     %s\n", ShownLabel(control.text).c_str());
       }
     } else if (IsClass(control.className, "EDIT")) {
       std::fprintf(out, " %s %d: \"%s\"%s\n", focus, id, session.Text(id).c_str(), disabled);
@@ -110,25 +100,291 @@ void ShowDialog(const DialogSession& session, FILE* out) {
       std::vector<int> stops = session.TabStops(id);
       for (size_t row = 0; row < rows.size(); ++row) {
         bool selected = session.Selection(id) == static_cast<int>(row);
-        std::fprintf(out, "      %c %zu  %s\n", selected ? '>' : ' ', row,
+        std::fprintf(out, "      %c %zu  %s\n", selected ? '>' : ' ', row + 1,
                      ExpandTabs(rows[row], stops).c_str());
       }
     } else if (!IsClass(control.className, "BUTTON")) {
       std::fprintf(out, " %s %d: %s\n", focus, id, session.Text(id).c_str());
     } else if (buttonType == BS_GROUPBOX) {
       if (!session.Text(id).empty()) {
-        std::fprintf(out, "   -- %s --\n", Label(session.Text(id)).c_str());
+        std::fprintf(out, "   -- %s --\n", ShownLabel(session.Text(id).c_str()).c_str());
       }
     } else if (buttonType == BS_AUTOCHECKBOX || buttonType == kCheckBoxType) {
       std::fprintf(out, " %s [%c] %d %s%s\n", focus, session.IsChecked(id) ? 'x' : ' ', id,
-                   Label(session.Text(id)).c_str(), disabled);
+                   ShownLabel(session.Text(id).c_str()).c_str(), disabled);
     } else {
       buttons += std::string(" ") + focus + "[" + std::to_string(id) + " " +
-                 Label(session.Text(id)) + disabled + "]";
+                 ShownLabel(session.Text(id).c_str()) + disabled + "]";
     }
   }
   if (!buttons.empty()) std::fprintf(out, "  %s\n", buttons.c_str());
 }
+
+bool IsYes(const std::string& word) {
+  return strcasecmp(word.c_str(), "y") == 0 || strcasecmp(word.c_str(), "yes") == 0;
+}
+bool IsNo(const std::string& word) {
+  return strcasecmp(word.c_str(), "n") == 0 || strcasecmp(word.c_str(), "no") == 0;
+}
+
+std::string Trimmed(const std::string& text) {
+  size_t start = text.find_first_not_of(" \t");
+  if (start == std::string::npos) return std::string();
+  return text.substr(start, text.find_last_not_of(" \t") + 1 - start);
+}
+
+// The parts of a list of values: the list box, the edit its values are typed into and the
+// button that puts the edit's text into the selected row.
+struct ValueList {
+  int list = 0;
+  int edit = 0;
+  int update = 0;
+};
+
+// One dialog asked on the terminal.
+class Questions {
+ public:
+  Questions(DialogSession& session, const TerminalStreams& terminal)
+      : session_(session), source_(session.Template()), terminal_(terminal) {
+    FindValueList();
+  }
+
+  void Run() {
+    std::fprintf(terminal_.out, "\n== %s ==\n", WindowText(session_.Window()).c_str());
+    Say(kHowToAnswer);
+    bool askAll = true;
+    while (session_.IsOpen()) {
+      if (askAll && !AskEveryControl()) return;
+      if (!askAll && !AskSelectedRow()) return;
+      if (!session_.IsOpen()) return;
+      ShowSummary();
+      switch (Confirm()) {
+        case Choice::kOk:
+          Ok();
+          // Still open: the dialog refused a value, and its message has been shown. The
+          // list's selection is the refused row; without a list, everything is asked again.
+          askAll = valueList_.list == 0;
+          break;
+        case Choice::kEdit:
+          askAll = true;
+          break;
+        case Choice::kStop:
+          return;
+      }
+    }
+  }
+
+ private:
+  enum class Choice { kOk, kEdit, kStop };
+
+  void Say(const std::string& text) const {
+    std::fputs(Wrap(text, TerminalWidth(terminal_.out)).c_str(), terminal_.out);
+  }
+
+  // Asks `prompt` until a usable line comes. False when the dialog is over: Esc cancelled
+  // it, the input ended, or an action of a ':' line ended it.
+  bool Ask(const std::string& prompt, std::string* answer) {
+    for (;;) {
+      std::fputs(prompt.c_str(), terminal_.out);
+      switch (ReadAnswer(terminal_.in, terminal_.out, answer)) {
+        case Answer::kEscape:
+          session_.PressEscape();
+          return false;
+        case Answer::kEnd:
+          return false;
+        case Answer::kLine:
+          break;
+      }
+      if (answer->empty() || (*answer)[0] != ':') return true;
+      Command(answer->substr(1));
+      if (!session_.IsOpen()) return false;
+    }
+  }
+
+  // A ':' line: an action of the UI script's language, or help, or the dialog's screen.
+  void Command(const std::string& line) {
+    std::string word = Trimmed(line);
+    if (word.empty() || strcasecmp(word.c_str(), "help") == 0) return Say(kActions);
+    if (strcasecmp(word.c_str(), "show") == 0) return ShowDialog(session_, terminal_.out);
+    UiScriptLine action;
+    std::string error;
+    if (ParseUiScriptLine(word, &action, &error) != UiParse::kAction ||
+        action.verb == UiVerb::kDialog || action.verb == UiVerb::kAnswer) {
+      Say((error.empty() ? std::string("not an action here") : error) + ". " + kActions);
+      return;
+    }
+    if (action.verb == UiVerb::kSelect) --action.row;  // rows are shown from 1
+    PerformUiAction(session_, action);
+  }
+
+  void FindValueList() {
+    for (size_t i = 0; i < source_.controlCount; ++i) {
+      const resources::DialogControl& control = source_.controls[i];
+      if (IsClass(control.className, "LISTBOX") && (control.style & LBS_NOTIFY) != 0) {
+        valueList_.list = control.id;
+      }
+    }
+    if (valueList_.list == 0) return;
+    // The edit is the one before the list; the button after the edit that is neither OK nor
+    // Cancel takes its text into the row.
+    bool afterEdit = false;
+    for (size_t i = 0; i < source_.controlCount; ++i) {
+      const resources::DialogControl& control = source_.controls[i];
+      if (control.id == valueList_.list) break;
+      if (IsClass(control.className, "EDIT")) {
+        valueList_.edit = control.id;
+        afterEdit = true;
+      } else if (afterEdit && IsClass(control.className, "BUTTON") && control.id != IDOK &&
+                 control.id != IDCANCEL &&
+                 (control.style & kButtonTypeMask) == BS_PUSHBUTTON) {
+        valueList_.update = control.id;
+        afterEdit = false;
+      }
+    }
+    if (valueList_.edit == 0) valueList_ = ValueList{};
+  }
+
+  bool IsCheckBox(const resources::DialogControl& control) const {
+    uint32_t type = control.style & kButtonTypeMask;
+    return IsClass(control.className, "BUTTON") &&
+           (type == BS_AUTOCHECKBOX || type == kCheckBoxType);
+  }
+
+  // The controls in tab order, each one question. False when the dialog is over.
+  bool AskEveryControl() {
+    for (size_t i = 0; i < source_.controlCount && session_.IsOpen(); ++i) {
+      const resources::DialogControl& control = source_.controls[i];
+      int id = control.id;
+      if ((control.style & WS_TABSTOP) == 0 || !session_.IsEnabled(id)) continue;
+      if (IsCheckBox(control)) {
+        if (!AskCheckBox(id)) return false;
+      } else if (IsClass(control.className, "EDIT") && id != valueList_.edit) {
+        if (!AskText(id)) return false;
+      } else if (id == valueList_.list) {
+        int rows = static_cast<int>(session_.Rows(id).size());
+        for (int row = 0; row < rows; ++row) {
+          if (!AskRow(row)) return false;
+        }
+      }
+    }
+    return session_.IsOpen();
+  }
+
+  bool AskCheckBox(int id) {
+    bool checked = session_.IsChecked(id);
+    std::string prompt = ControlLabel(source_, id) + (checked ? "? [Y/n] " : "? [y/N] ");
+    std::string answer;
+    for (;;) {
+      if (!Ask(prompt, &answer)) return false;
+      std::string word = Trimmed(answer);
+      if (word.empty()) return true;
+      if (IsYes(word) || IsNo(word)) {
+        session_.Check(id, IsYes(word));
+        return session_.IsOpen();
+      }
+      Say("Answer y or n.");
+    }
+  }
+
+  bool AskText(int id) {
+    std::string answer;
+    if (!Ask(ControlLabel(source_, id) + " [" + session_.Text(id) + "] ", &answer)) return false;
+    if (answer.empty()) return true;
+    session_.Type(id, answer == " " ? std::string() : answer);
+    return session_.IsOpen();
+  }
+
+  // Row `row` of the value list: its number (as the dialog's messages count), its name,
+  // what it takes and its value.
+  bool AskRow(int row) {
+    if (session_.Selection(valueList_.list) != row) session_.Select(valueList_.list, row);
+    if (!session_.IsOpen()) return false;
+    std::string name;
+    std::string value;
+    SplitRow(session_.Rows(valueList_.list)[row], &name, &value);
+    std::string note = session_.RowNote(valueList_.list, row);
+    std::string prompt = std::to_string(row + 1) + " " + name;
+    if (!note.empty()) prompt += " (" + note + ")";
+    prompt += " [" + value + "] ";
+    std::string answer;
+    if (!Ask(prompt, &answer)) return false;
+    if (answer.empty()) return true;
+    session_.Type(valueList_.edit, answer == " " ? std::string() : answer);
+    if (!session_.IsOpen()) return false;
+    if (valueList_.update != 0 && session_.IsEnabled(valueList_.update)) {
+      session_.Click(valueList_.update);
+    }
+    return session_.IsOpen();
+  }
+
+  bool AskSelectedRow() {
+    int row = session_.Selection(valueList_.list);
+    int rows = static_cast<int>(session_.Rows(valueList_.list).size());
+    if (row < 0 || row >= rows) return AskEveryControl();
+    return AskRow(row);
+  }
+
+  static void SplitRow(const std::string& row, std::string* name, std::string* value) {
+    size_t tab = row.find('\t');
+    *name = row.substr(0, tab);
+    *value = tab == std::string::npos ? std::string() : row.substr(tab + 1);
+  }
+
+  void ShowSummary() {
+    std::string summary;
+    for (size_t i = 0; i < source_.controlCount; ++i) {
+      const resources::DialogControl& control = source_.controls[i];
+      int id = control.id;
+      if ((control.style & WS_TABSTOP) == 0 || !session_.IsEnabled(id)) continue;
+      if (IsCheckBox(control)) {
+        if (!summary.empty()) summary += ", ";
+        summary += ControlLabel(source_, id) + (session_.IsChecked(id) ? " yes" : " no");
+      } else if (IsClass(control.className, "EDIT") && id != valueList_.edit) {
+        if (!summary.empty()) summary += ", ";
+        summary += ControlLabel(source_, id) + " \"" + session_.Text(id) + "\"";
+      }
+    }
+    if (!summary.empty()) Say(summary + ".");
+    if (valueList_.list == 0) return;
+    std::vector<std::string> rows = session_.Rows(valueList_.list);
+    for (size_t row = 0; row < rows.size(); ++row) {
+      std::string name;
+      std::string value;
+      SplitRow(rows[row], &name, &value);
+      std::fprintf(terminal_.out, "  %zu %s = %s\n", row + 1, name.c_str(), value.c_str());
+    }
+  }
+
+  Choice Confirm() {
+    std::string answer;
+    for (;;) {
+      if (!Ask("OK? [Y/n/e] ", &answer)) return Choice::kStop;
+      std::string word = Trimmed(answer);
+      if (word.empty() || IsYes(word)) return Choice::kOk;
+      if (IsNo(word)) {
+        session_.PressEscape();
+        return Choice::kStop;
+      }
+      if (strcasecmp(word.c_str(), "e") == 0 || strcasecmp(word.c_str(), "edit") == 0) {
+        return Choice::kEdit;
+      }
+      Say("Answer y (OK), n (Cancel) or e (edit again).");
+    }
+  }
+
+  void Ok() {
+    if (session_.IsEnabled(IDOK)) {
+      session_.Click(IDOK);
+    } else {
+      session_.PressEnter();
+    }
+  }
+
+  DialogSession& session_;
+  const resources::DialogTemplate& source_;
+  TerminalStreams terminal_;
+  ValueList valueList_;
+};
 
 const char* ButtonName(int button) {
   switch (button) {
@@ -156,57 +412,44 @@ TerminalStreams CurrentTerminal() {
 void OverrideTerminal(std::optional<TerminalStreams> streams) { Override() = streams; }
 
 void RunDialogOnTerminal(DialogSession& session, const TerminalStreams& terminal) {
-  std::fputs(kHelp, terminal.out);
-  ShowDialog(session, terminal.out);
-  std::string line;
-  while (session.IsOpen()) {
-    std::fputs("> ", terminal.out);
-    std::fflush(terminal.out);
-    if (!ReadLine(terminal.in, &line)) {
-      std::fputs("\n", terminal.out);
-      return;
-    }
-    UiScriptLine action;
-    std::string error;
-    switch (ParseUiScriptLine(line, &action, &error)) {
-      case UiParse::kNothing:
-        ShowDialog(session, terminal.out);
-        continue;
-      case UiParse::kMalformed:
-        std::fprintf(terminal.out, "%s.\n%s", error.c_str(), kHelp);
-        continue;
-      case UiParse::kAction:
-        break;
-    }
-    if (action.verb == UiVerb::kDialog || action.verb == UiVerb::kAnswer) {
-      std::fputs(kHelp, terminal.out);
-      continue;
-    }
-    PerformUiAction(session, action);
-    if (session.IsOpen()) ShowDialog(session, terminal.out);
-  }
+  Questions(session, terminal).Run();
 }
 
 int AskOnTerminal(const MessageBoxCall& call, const std::vector<int>& buttons,
                   const TerminalStreams& terminal) {
+  int width = TerminalWidth(terminal.out);
+  // A box with one button only tells; there is nothing to choose.
+  if (buttons.size() == 1) {
+    std::fputs(Wrap(call.text, width).c_str(), terminal.out);
+    return buttons[0];
+  }
+  std::fprintf(terminal.out, "\n-- %s --\n", call.caption.c_str());
+  std::fputs(Wrap(call.text, width).c_str(), terminal.out);
+  bool cancellable = std::find(buttons.begin(), buttons.end(), IDCANCEL) != buttons.end();
+  bool answersNo = std::find(buttons.begin(), buttons.end(), IDNO) != buttons.end();
   std::string choices;
   for (int button : buttons) {
+    std::string name = ButtonName(button);
+    if (button == buttons[0]) name[0] = static_cast<char>(name[0] - 'a' + 'A');
     if (!choices.empty()) choices += '/';
-    choices += ButtonName(button);
+    choices += name.substr(0, 1);
   }
-  std::fprintf(terminal.out, "\n-- %s --\n%s\n", call.caption.c_str(), call.text.c_str());
   std::string line;
   for (;;) {
-    std::fprintf(terminal.out, "[%s] (Enter: %s) ? ", choices.c_str(), ButtonName(buttons[0]));
-    std::fflush(terminal.out);
-    if (!ReadLine(terminal.in, &line)) {
-      std::fputs("\n", terminal.out);
-      bool cancellable = std::find(buttons.begin(), buttons.end(), IDCANCEL) != buttons.end();
-      return cancellable ? IDCANCEL : buttons[0];
+    std::fprintf(terminal.out, "[%s] ", choices.c_str());
+    switch (ReadAnswer(terminal.in, terminal.out, &line)) {
+      case Answer::kEscape:
+        // Esc is Cancel, or No where there is no Cancel: never the first button's Yes.
+        if (cancellable) return IDCANCEL;
+        return answersNo ? IDNO : buttons.back();
+      case Answer::kEnd:
+        if (cancellable) return IDCANCEL;
+        return answersNo ? IDNO : buttons[0];
+      case Answer::kLine:
+        break;
     }
-    size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos) return buttons[0];
-    std::string word = line.substr(start, line.find_last_not_of(" \t") + 1 - start);
+    std::string word = Trimmed(line);
+    if (word.empty()) return buttons[0];
     // A whole name or its first letter; the four names start with different letters.
     for (int button : buttons) {
       const char* name = ButtonName(button);
@@ -215,7 +458,9 @@ int AskOnTerminal(const MessageBoxCall& call, const std::vector<int>& buttons,
         return button;
       }
     }
-    std::fprintf(terminal.out, "Answer %s.\n", choices.c_str());
+    std::string names;
+    for (int button : buttons) names += std::string(names.empty() ? "" : ", ") + ButtonName(button);
+    std::fputs(Wrap("Answer " + names + ".", width).c_str(), terminal.out);
   }
 }
 

@@ -25,13 +25,14 @@ TerminalStreams CurrentTerminal();
 // looking at stdin and stdout. The streams stay owned by the caller.
 void OverrideTerminal(std::optional<TerminalStreams> streams);
 
-// Shows the dialog's controls and reads actions in the UI script's syntax (ui_script.h)
-// until the dialog ends or the input ends. The caller cancels a dialog left open.
+// Asks the dialog's controls one by one (see terminal_front_end.cpp) until the dialog ends,
+// the person presses Esc (Cancel) or the input ends. The caller cancels a dialog left open.
 void RunDialogOnTerminal(DialogSession& session, const TerminalStreams& terminal);
 
-// Shows the message box and asks for one of `buttons` (IDOK, IDCANCEL, IDYES, IDNO, ...;
-// the first is the default taken by an empty line). At the end of the input the answer is
-// IDCANCEL when it is one of the buttons, else the first button.
+// Shows the message box and, when it has more than one of `buttons` (IDOK, IDCANCEL, IDYES,
+// IDNO, ...; the first is the default taken by Enter), asks for one. Esc and the end of the
+// input answer IDCANCEL when it is one of the buttons, else IDNO when that is one, else the
+// first button; a box with one button is only shown.
 int AskOnTerminal(const MessageBoxCall& call, const std::vector<int>& buttons,
                   const TerminalStreams& terminal);
 
