@@ -24,3 +24,7 @@ target_compile_definitions(host_sample_outputs_test PRIVATE
 tamarind_add_test(host_parts_test host/host_parts_test.cpp
   ${PROJECT_SOURCE_DIR}/tools/host/memo_export.cpp ${PROJECT_SOURCE_DIR}/tools/host/row_output.cpp)
 target_include_directories(host_parts_test PRIVATE ${PROJECT_SOURCE_DIR}/tools/host)
+
+# The dialogs and the question answered at a terminal: the host on a pseudo-terminal.
+tamarind_add_test(host_terminal_test host/terminal_dialogs_test.cpp host/host_runner.cpp)
+target_link_libraries(host_terminal_test PRIVATE util)
