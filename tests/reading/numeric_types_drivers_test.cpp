@@ -20,8 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "catalog/index_info.h"
 #include "odbc/driver_fixture.h"
+#include "reading/lookup.h"
+#include "reading/lookup_preparation.h"
 #include "reading/reading_fixture.h"
+#include "support/opened_table.h"
 
 namespace tamarind::testing {
 namespace {
@@ -243,6 +247,75 @@ TEST_P(NumericTypesDriversTest, HostValuesEqualTheDatabaseValues) {
     ASSERT_EQ(connection_->ColumnsCatalogSupported(), 0);
     ReadAndCompare();
     LogOffNow();
+  }
+}
+
+// A lookup keyed on an unsigned column finds the row of its largest value: the key goes to
+// the driver in the form of the column's wider field (a double for INT UNSIGNED, a 32-bit
+// integer for SMALLINT UNSIGNED), not cut to the signed type. (PostgreSQL has no unsigned
+// integers.)
+TEST_P(NumericTypesDriversTest, UnsignedKeysAreLookedUpWhole) {
+  if (driver() == Driver::kPostgres) GTEST_SKIP() << "no unsigned integers";
+  std::unique_ptr<ScopedSqliteDataSource> sqlite;
+  if (driver() == Driver::kSqlite) {
+    sqlite = std::make_unique<ScopedSqliteDataSource>("TamarindNumericKeys", kSqliteTable);
+    target_.dataSource = sqlite->name();
+  }
+  ASSERT_EQ(ConnectWithPassword(), 0) << errorText_;
+  OpenedTable table;
+  // Released however the test ends.
+  struct Release {
+    OpenedTable& table;
+    ~Release() {
+      ReleaseQueryState(table.dataFile);
+      FreeDataFileIndexInfo(&table.indexes);
+      FreeDataFileInfo(&table.info);
+      CloseDataFile(&table.dataFile);
+    }
+  } release{table};
+  ASSERT_EQ(OpenDataFile(connection_, nullptr, GetParam().table, 1, false, &table.dataFile,
+                         errorText_),
+            0)
+      << errorText_;
+  ASSERT_EQ(FetchDataFileInfo(table.dataFile, &table.info, errorText_), 0) << errorText_;
+  ASSERT_EQ(FetchDataFileIndexInfo(*table.dataFile, *table.info, &table.indexes), 0);
+  table.Recurring("Id");
+  struct Key {
+    const char* field;
+    int16_t valueType;
+    double number;
+  } keys[] = {{"WholeU", SQL_DOUBLE, 4294967295.0}, {"SmallU", SQL_INTEGER, 65535}};
+  for (const Key& key : keys) {
+    SCOPED_TRACE(key.field);
+    table.Key(key.field);
+    DataFile* dataFiles[] = {table.dataFile};
+    DataFileInfo* infos[] = {table.info};
+    IndexInfo* indexes[] = {table.indexes};
+    QueryCall call = {connection_, &hostRecord_, dataFiles, infos,   nullptr, nullptr, indexes,
+                      1,           nullptr,      0,         nullptr, 0,       0,       0,
+                      nullptr,     nullptr,      errorText_};
+    ASSERT_EQ(BuildLookupQuery(call), 0) << errorText_;
+    // The host's key area in the form of the field: a double or a 32-bit integer.
+    uint8_t area[8] = {};
+    if (key.valueType == SQL_DOUBLE) {
+      std::memcpy(area, &key.number, sizeof key.number);
+    } else {
+      int32_t integer = static_cast<int32_t>(key.number);
+      std::memcpy(area, &integer, sizeof integer);
+    }
+    uint8_t recurring[16] = {};
+    int16_t flags[2] = {};
+    int16_t read = -1;
+    ASSERT_EQ(LookupMatchingRecurringRecord(connection_, table.dataFile, area, key.valueType, 1,
+                                            recurring, flags, nullptr, nullptr, &read,
+                                            errorText_),
+              0)
+        << errorText_;
+    ASSERT_EQ(read, 1);
+    int32_t id = 0;
+    std::memcpy(&id, recurring, sizeof id);
+    EXPECT_EQ(id, 2);  // the row of the largest values
+    ReleaseQueryState(table.dataFile);
   }
 }
 
