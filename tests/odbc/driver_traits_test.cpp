@@ -8,6 +8,7 @@
 #include <string>
 
 #include "odbc/connection.h"
+#include "odbc/literal_rules.h"
 #include "support/odbc_environment.h"
 #include "support/odbc_interposer.h"
 #include "support/plugin_scope.h"
@@ -260,6 +261,41 @@ TEST_F(DriverTraitsTest, ConnectInfoForTheHost) {
   EXPECT_EQ(info.connection, &connection_);
   EXPECT_EQ(info.dialectInfo, nullptr);
   EXPECT_TRUE(layer::CallLog().empty());
+}
+
+// The literal rules from the DBMS name and the LIKE escape answer. Over SQLite the session
+// questions of MariaDB and PostgreSQL fail, and a server that cannot be asked is taken to
+// escape with backslashes.
+TEST_F(DriverTraitsTest, LiteralRulesFromTheDbmsAndItsSession) {
+  struct Case {
+    const char* dbms;
+    const char* likeEscape;
+    bool backslashEscapes;
+    LikeEscapeForm form;
+    bool timestampsAsText;
+  } cases[] = {
+      {"SQLite", "N", false, LikeEscapeForm::kNone, true},
+      {"MariaDB", "Y", true, LikeEscapeForm::kNative, false},
+      {"mysql", "Y", true, LikeEscapeForm::kNative, false},
+      {"MySQL", "N", true, LikeEscapeForm::kNone, false},
+      {"PostgreSQL", "Y", true, LikeEscapeForm::kOdbc, false},
+      {"Microsoft SQL Server", "Y", false, LikeEscapeForm::kOdbc, false},
+      {"Informix", "", false, LikeEscapeForm::kNone, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dbms);
+    layer::SetPersona(layer::DriverPersona("sqlite3odbc.so", c.dbms)
+                          .SetInfo(SQL_LIKE_ESCAPE_CLAUSE, c.likeEscape));
+    Connection connection;
+    connection.hdbc = db_.connection();
+    layer::ClearCallLog();
+    const TextLiteralRules& rules = connection.LiteralRules();
+    EXPECT_EQ(rules.backslashEscapes, c.backslashEscapes);
+    EXPECT_EQ(rules.likeEscape, c.form);
+    EXPECT_EQ(rules.timestampsAsText, c.timestampsAsText);
+    connection.LiteralRules();
+    EXPECT_EQ(InfoCalls(SQL_LIKE_ESCAPE_CLAUSE), 1);  // asked once
+  }
 }
 
 }  // namespace
