@@ -3,6 +3,7 @@
 //   data          writes the ODBC configuration and makes the databases named (read,
 //                 read-small, memo, query, catalog) in the directory
 //   read          the read path (wall time, allocations)
+//   blocks        the read path's wall time by rows per block
 //   instructions  the read path's two loops in callgrind dumps (run under callgrind)
 //   memo          memo rows and peak memory
 //   query         query building
@@ -22,7 +23,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: tamarind-bench "
-               "read|instructions|memo|query|catalog DATA_DIRECTORY\n"
+               "read|blocks|instructions|memo|query|catalog DATA_DIRECTORY\n"
                "       tamarind-bench data DATA_DIRECTORY DATABASE...\n"
                "       tamarind-bench report RESULTS_FILE\n");
   return 2;
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     UseData(argument);
     if (part == "read") {
       RunReadBenchmark();
+    } else if (part == "blocks") {
+      RunBlockSizes();
     } else if (part == "instructions") {
       RunReadInstructions();
     } else if (part == "memo") {

@@ -12,6 +12,8 @@ namespace tamarind::bench {
 // allocator calls per row; with the columns as SQLite reports them ("native") and with a NUMERIC
 // column reported as SQL_NUMERIC ("numeric"), as server drivers report it.
 void RunReadBenchmark();
+// blocks: the plug-in's read path with 1 to 1024 rows per block, wall time and the block's bytes.
+void RunBlockSizes();
 // instructions: the same loops over kReadInstructionRows rows, each counted alone in a callgrind
 // dump ("plugin-read-native", "raw-read-native", ...); bench/run runs it under callgrind.
 void RunReadInstructions();

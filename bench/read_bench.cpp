@@ -15,6 +15,8 @@
 #include "bench_support.h"
 #include "catalog/data_file.h"
 #include "parts.h"
+#include "odbc/row_block.h"
+#include "query/block_fetch.h"
 #include "query/query_state.h"
 #include "reading/record_reading.h"
 #include "support/memory.h"
@@ -212,7 +214,21 @@ class ReadSetup {
     bound_ = std::make_unique<BoundBlock>(reads_);
   }
 
-  void Execute() { ExecuteQuery(session_.connection(), {&table_}); }
+  // Executes the query for the plug-in's read path with `blockRows` rows per block (0: row by
+  // row with SQLGetData, which also leaves the statement unbound for the raw loops).
+  void Execute(uint32_t blockRows) {
+    SetDefaultFetchBlockRows(blockRows);
+    ExecuteQuery(session_.connection(), {&table_});
+    SetDefaultFetchBlockRows(kDefaultFetchBlockRows);
+  }
+  void Execute() { Execute(0); }
+  void ExecutePlugin() { Execute(kDefaultFetchBlockRows); }
+  void ExecutePluginRowByRow() { Execute(0); }
+  // The bytes of the plug-in's block on the executed statement (0: none).
+  size_t BlockBytes() const {
+    const RowBlock* block = table_.dataFile()->statement.Block();
+    return block != nullptr ? block->Bytes() : 0;
+  }
   SQLHSTMT Statement() const { return table_.dataFile()->statement.Handle(); }
 
   int64_t PluginLoop(int64_t maxRows = INT64_MAX) {
@@ -230,8 +246,8 @@ class ReadSetup {
 
   // Executes the query and reads every row through the plug-in; *allocations receives the allocator
   // calls made while reading.
-  int64_t PluginPass(double* seconds, uint64_t* allocations) {
-    Execute();
+  int64_t PluginPass(uint32_t blockRows, double* seconds, uint64_t* allocations) {
+    Execute(blockRows);
     uint64_t before = allocation::CallCount();
     double start = Now();
     int64_t rows = PluginLoop();
@@ -302,37 +318,67 @@ void RunReadBenchmark() {
     if (!Measured(variant)) continue;
     ReadSetup setup(variant.dataSource, variant.table, variant.numericAsText);
     const std::string prefix = std::string("read.") + variant.name;
-    double best[3] = {1e30, 1e30, 1e30};
-    static const char* const kLoops[3] = {"plug-in", "raw SQLGetData loop", "bound-block loop"};
+    constexpr int kLoops = 4;
+    double best[kLoops] = {1e30, 1e30, 1e30, 1e30};
+    static const char* const kNames[kLoops] = {"plug-in", "raw SQLGetData loop", "bound-block loop",
+                                               "plug-in, SQLGetData path"};
     uint64_t allocations = 0;
     for (int round = 0; round < kReadRounds; ++round) {
       // The order turns, so no loop always runs on a warmer machine.
-      for (int side = 0; side < 3; ++side) {
-        const int loop = (round + side) % 3;
+      for (int side = 0; side < kLoops; ++side) {
+        const int loop = (round + side) % kLoops;
         double seconds = 0;
         int64_t rows = 0;
+        uint64_t calls = 0;
         if (loop == 0) {
-          uint64_t calls = 0;
-          rows = setup.PluginPass(&seconds, &calls);
+          rows = setup.PluginPass(kDefaultFetchBlockRows, &seconds, &calls);
           allocations = std::max(allocations, calls);
         } else if (loop == 1) {
           rows = setup.RawPass(&seconds);
-        } else {
+        } else if (loop == 2) {
           rows = setup.BoundPass(&seconds);
+        } else {
+          rows = setup.PluginPass(0, &seconds, &calls);
         }
-        CheckRows(rows, kReadRows, kLoops[loop]);
+        CheckRows(rows, kReadRows, kNames[loop]);
         best[loop] = std::min(best[loop], seconds);
-        Note(prefix + ", " + kLoops[loop] + ": " + std::to_string(seconds) + " s");
+        Note(prefix + ", " + kNames[loop] + ": " + std::to_string(seconds) + " s");
       }
     }
+    setup.ExecutePlugin();
+    Emit(prefix + ".block_bytes", static_cast<double>(setup.BlockBytes()));
     Emit(prefix + ".plugin_seconds", best[0]);
     Emit(prefix + ".raw_seconds", best[1]);
     Emit(prefix + ".bound_seconds", best[2]);
+    Emit(prefix + ".getdata_seconds", best[3]);
     Emit(prefix + ".allocations_per_row", static_cast<double>(allocations) / kReadRows);
   }
   Emit("read.rows", kReadRows);
   Emit("read.columns", kColumnCount);
   Emit("read.bound_block_rows", kBoundBlockRows);
+  Emit("read.plugin_block_rows", kDefaultFetchBlockRows);
+}
+
+// The plug-in's wall time per block size, on each driver: the figures behind the default.
+void RunBlockSizes() {
+  for (const Variant& variant : kVariants) {
+    if (!Measured(variant) || variant.numericAsText) continue;
+    ReadSetup setup(variant.dataSource, variant.table, false);
+    for (uint32_t rows : {1u, 32u, 64u, 128u, 256u, 512u, 1024u}) {
+      double best = 1e30;
+      uint64_t calls = 0;
+      for (int round = 0; round < 3; ++round) {
+        double seconds = 0;
+        CheckRows(setup.PluginPass(rows, &seconds, &calls), kReadRows, "the plug-in");
+        best = std::min(best, seconds);
+      }
+      setup.Execute(rows);
+      const std::string key = std::string("blocks.") + variant.name + "." + std::to_string(rows);
+      Emit(key + ".seconds", best);
+      Emit(key + ".bytes", static_cast<double>(setup.BlockBytes()));
+      Note(key + ": " + std::to_string(best) + " s");
+    }
+  }
 }
 
 void RunReadInstructions() {
@@ -342,7 +388,7 @@ void RunReadInstructions() {
     ReadSetup setup(variant.smallDataSource, variant.smallTable, variant.numericAsText);
     // A short pass of each first, uninstrumented, binds what is bound lazily and makes the driver's
     // first buffers; then each loop is counted alone over the whole result.
-    setup.Execute();
+    setup.ExecutePlugin();
     setup.PluginLoop(1000);
     setup.Execute();
     setup.RawLoop(1000);
@@ -351,12 +397,14 @@ void RunReadInstructions() {
 
     struct Counted {
       const char* dump;
-      void (ReadSetup::*execute)();
+      void (ReadSetup::*execute)();  // NOLINT
       int64_t (ReadSetup::*loop)(int64_t);
       const char* what;
     };
     static const Counted kCounted[] = {
-        {"plugin-read-", &ReadSetup::Execute, &ReadSetup::PluginLoop, "the plug-in"},
+        {"plugin-read-", &ReadSetup::ExecutePlugin, &ReadSetup::PluginLoop, "the plug-in"},
+        {"getdata-read-", &ReadSetup::ExecutePluginRowByRow, &ReadSetup::PluginLoop,
+         "the plug-in's SQLGetData"},
         {"raw-read-", &ReadSetup::Execute, &ReadSetup::RawLoop, "the raw"},
         {"bound-read-", &ReadSetup::ExecuteBound, &ReadSetup::BoundLoop, "the bound-block"}};
     for (const Counted& counted : kCounted) {

@@ -65,6 +65,7 @@ RowBlock* CreateRowBlock(const BlockColumn* columns, uint16_t count, uint32_t ro
   RowBlock* block = new (memory) RowBlock();
   uint8_t* base = static_cast<uint8_t*>(memory);
   block->rows_ = rows;
+  block->bytes_ = layout.total;
   block->call_ = call;
   block->slotCount_ = count;
   block->highestColumn_ = HighestColumn(columns, count);

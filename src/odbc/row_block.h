@@ -49,6 +49,8 @@ class RowBlock {
   uint16_t ElementSize(int32_t slot) const { return slots_[slot].elementSize; }
 
   uint32_t Rows() const { return rows_; }
+  // The bytes of the block's one allocation.
+  size_t Bytes() const { return bytes_; }
   BlockFetchCall Call() const { return call_; }
   // Whether the block holds a row to read (after a successful Next).
   bool HasRow() const { return current_ < fetched_; }
@@ -95,6 +97,7 @@ class RowBlock {
   bool RowInError() const;
 
   uint32_t rows_ = 1;
+  size_t bytes_ = 0;
   uint32_t fetched_ = 0;  // rows in the block; SQLULEN for the driver's count below
   uint32_t current_ = 0;
   uint32_t positionedRow_ = UINT32_MAX;

@@ -255,8 +255,20 @@ uint32_t ProfileFetchBlockRows() {
                                                           : kMaxFetchBlockRows;
 }
 
+void PrepareMemoChunks(DataFile* const* dataFiles, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) {
+    QueryState* state = dataFiles[i] != nullptr ? dataFiles[i]->queryState : nullptr;
+    if (state == nullptr || state->memoChunk != nullptr || state->memoSpools == nullptr) continue;
+    bool memo = false;
+    for (uint16_t k = 0; k < state->bindingCount; ++k) memo = memo || state->memoSpools[k] != nullptr;
+    // Short of memory the values are read in 1 KB chunks on the stack.
+    if (memo) state->memoChunk = static_cast<uint8_t*>(Allocate(kMemoChunkAreaSize));
+  }
+}
+
 void PrepareBlockFetch(DataFile* const* dataFiles, uint16_t count) {
   if (count == 0 || dataFiles == nullptr || dataFiles[0] == nullptr) return;
+  PrepareMemoChunks(dataFiles, count);
   DataFile* first = dataFiles[0];
   StatementHolder& statement = first->statement;
   if (!statement.OwnsStatement() || statement.Block() != nullptr) return;

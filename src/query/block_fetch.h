@@ -35,8 +35,11 @@ void SetDefaultFetchBlockRows(uint32_t rows);
 
 // Sets up block fetch on the statement that the first of `dataFiles` owns and has executed,
 // for the bindings of all `count` of them (a procedure result: the first one's columns).
-// Nothing fails: where a block cannot be used the rows are read one by one.
+// Nothing fails: where a block cannot be used the rows are read one by one. Also makes the
+// memo chunk area (QueryState::memoChunk) of each data file with memo columns, so that
+// reading the rows allocates nothing (PrepareMemoChunks).
 void PrepareBlockFetch(DataFile* const* dataFiles, uint16_t count);
+void PrepareMemoChunks(DataFile* const* dataFiles, uint16_t count);
 
 }  // namespace tamarind
 

@@ -99,6 +99,8 @@ void ReleaseQueryState(DataFile* dataFile) {
   Release(state->lookupKeyField);
   state->lookupKeyField = nullptr;
   ReleaseParameterList(&state->lookupParameters);
+  Release(state->memoChunk);
+  state->memoChunk = nullptr;
   state->~QueryState();
   Release(state);
   dataFile->queryState = nullptr;

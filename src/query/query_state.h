@@ -43,6 +43,9 @@ struct QueryState {
   // of its selection), numbered by their markers in the saved statement; a lookup binds them
   // again, since the query's own list is released when the query call ends.
   ParameterList lookupParameters;
+  // The receive area of memo chunks (kMemoChunkAreaSize bytes, read_forms.h), made at the
+  // first memo value read through the data file and kept with the state.
+  uint8_t* memoChunk = nullptr;
   uint32_t recordsDelivered = 0;
   int32_t maxRecords = 0;  // the profile limit; 0 or negative: none
   uint16_t estimatedCount = 0;

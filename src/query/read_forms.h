@@ -19,8 +19,15 @@
 namespace tamarind {
 
 // Memo values are read in chunks of this many bytes (the declared size of each SQLGetData;
-// the receive area has one byte more, so a text chunk is terminated inside it).
+// the receive area has one byte more, so a text chunk is terminated inside it). The host sees
+// 1 KB pieces in one place only: a long binary value without a bitmap signature is cut to its
+// first kMemoChunkReceiveSize bytes.
 constexpr SQLLEN kMemoChunkReceiveSize = 1024;
+// The chunk actually read: 64 KB, from an area made once for the data file's query state, so
+// that a driver whose time for SQLGetData grows with the offset into a value (the SQLite
+// driver's does) makes few calls. Without the area (memory short) a 1 KB area on the stack.
+constexpr SQLLEN kMemoLargeChunkReceiveSize = 65536;
+constexpr size_t kMemoChunkAreaSize = kMemoLargeChunkReceiveSize + 1;
 
 namespace read_forms {
 

@@ -14,9 +14,6 @@
 namespace tamarind {
 namespace {
 
-// Memo chunks: a 1025-byte area declared as 1024 bytes, so a text chunk holds at most 1023
-// characters and its terminator.
-constexpr size_t kChunkTextLimit = kMemoChunkReceiveSize - 1;
 
 constexpr DWORD kMaxPath = 260;  // MAX_PATH, terminator included
 
@@ -72,17 +69,20 @@ PhysResult SpoolMemoColumn(DataFile* dataFile, const ColumnBinding& binding, uin
   }
   const bool binary = binding.hostType == kHostBlob;
   const SQLSMALLINT cType = binary ? SQL_C_BINARY : SQL_C_CHAR;
-  uint8_t chunk[kMemoChunkReceiveSize + 1];
+  uint8_t smallChunk[kMemoChunkReceiveSize + 1];
+  uint8_t* chunk = state->memoChunk != nullptr ? state->memoChunk : smallChunk;
+  const SQLLEN chunkSize =
+      state->memoChunk != nullptr ? kMemoLargeChunkReceiveSize : kMemoChunkReceiveSize;
+  const size_t textLimit = static_cast<size_t>(chunkSize) - 1;
   int32_t total = 0;
   int32_t firstPosition = 0;
   bool haveChunk = false;
   bool anyWritten = false;  // a chunk of this value is in the spool, from firstPosition on
   bool done = false;
   while (!done) {
-    chunk[kMemoChunkReceiveSize] = 0;  // a text chunk ends inside the area in any case
+    chunk[chunkSize] = 0;  // a text chunk ends inside the area in any case
     SQLLEN indicator = 0;
-    SQLRETURN rc =
-        statement.GetData(binding.columnNumber, cType, chunk, kMemoChunkReceiveSize, &indicator);
+    SQLRETURN rc = statement.GetData(binding.columnNumber, cType, chunk, chunkSize, &indicator);
     if (rc != SQL_NO_DATA_FOUND && !OdbcSucceeded(rc)) {
       PhysResult result = ReportOdbcResult(rc, nullptr, statement.Handle(), errorText);
       DropPartialValue(spool, anyWritten ? firstPosition : -1, binding, bindingIndex,
@@ -95,19 +95,29 @@ PhysResult SpoolMemoColumn(DataFile* dataFile, const ColumnBinding& binding, uin
     } else if (indicator > kShortChunkIndicator || indicator == SQL_NO_TOTAL) {
       // A long value: this chunk fills the area unless it is the last one.
       if (!binary) {
-        length = static_cast<uint32_t>(
-            BoundedLength(reinterpret_cast<const char*>(chunk), kChunkTextLimit));
+        length =
+            static_cast<uint32_t>(BoundedLength(reinterpret_cast<const char*>(chunk), textLimit));
       } else if (rc == SQL_SUCCESS_WITH_INFO || indicator == SQL_NO_TOTAL) {
-        length = kMemoChunkReceiveSize;
+        length = static_cast<uint32_t>(chunkSize);
       } else {
         // The last chunk; a driver that claims more than the area holds gets the area.
-        length = static_cast<uint32_t>(indicator < kMemoChunkReceiveSize ? indicator
-                                                                         : kMemoChunkReceiveSize);
+        length = static_cast<uint32_t>(indicator < chunkSize ? indicator : chunkSize);
       }
       done = rc == SQL_SUCCESS;
     } else {
       // A short value, whole in this chunk; NULL (and any other negative indicator) is empty.
       length = indicator > 0 ? static_cast<uint32_t>(indicator) : 0;
+      done = true;
+    }
+    // A binary value longer than kMemoChunkReceiveSize bytes that does not open with a bitmap
+    // signature is no picture the host can show: only its first kMemoChunkReceiveSize bytes
+    // are kept and the rest is never read.
+    if (binary && total == 0 && !haveChunk &&
+        (!done || length > static_cast<uint32_t>(kMemoChunkReceiveSize)) &&
+        FindBitmapSignature(chunk, length) < 0) {
+      if (length > static_cast<uint32_t>(kMemoChunkReceiveSize)) {
+        length = static_cast<uint32_t>(kMemoChunkReceiveSize);
+      }
       done = true;
     }
 
@@ -125,9 +135,6 @@ PhysResult SpoolMemoColumn(DataFile* dataFile, const ColumnBinding& binding, uin
       haveChunk = true;
     }
     anyWritten = anyWritten || written > 0;
-    // A long binary value that does not open with a bitmap signature is no picture the host
-    // can show: only its first chunk is kept and the rest is never read.
-    if (!done && total == 0 && binary && FindBitmapSignature(chunk, length) < 0) done = true;
     total += static_cast<int32_t>(written);
   }
 

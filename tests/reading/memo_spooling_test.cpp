@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "query/memo_spool.h"
+#include "query/read_forms.h"
+#include "support/memory.h"
 #include "reading/memo_spooling.h"
 #include "reading/reading_fixture.h"
 
@@ -111,7 +113,7 @@ class MemoSpoolingTest : public ::testing::Test {
   int PictureCalls() {
     int calls = 0;
     for (const GetDataCall& call : testing::GetDataCalls()) {
-      EXPECT_EQ(call.size, 1024);
+      EXPECT_EQ(call.size, kMemoLargeChunkReceiveSize);
       if (call.column == table_->state()->bindings[1].columnNumber) {
         EXPECT_EQ(call.cType, SQL_C_BINARY);
         ++calls;
@@ -149,18 +151,19 @@ TEST_F(MemoSpoolingTest, ValuesLieBackToBackInTheirSpools) {
   EXPECT_EQ(Reference("pic"), (MemoRef{0, 0, 2}));
   EXPECT_EQ(PictureCalls(), 1);
 
-  // 3000 characters arrive in chunks of 1023, 1023 and 954; a 3000-byte picture that opens
-  // with "BM" in chunks of 1024, 1024 and 952.
+  // 3000 characters and a 3000-byte picture that opens with "BM" arrive in one 64 KB chunk
+  // each.
   ReadRow();
   MemoRef longText = Reference("note");
   MemoRef picture = Reference("pic");
   EXPECT_EQ(longText, (MemoRef{3000, 0, 1}));
   EXPECT_EQ(picture, (MemoRef{3000, 0, 2}));
-  EXPECT_EQ(PictureCalls(), 3);
-  EXPECT_EQ(testing::GetDataCalls().size(), 6u);
+  EXPECT_EQ(PictureCalls(), 1);
+  EXPECT_EQ(testing::GetDataCalls().size(), 2u);
 
-  // An empty text spools nothing either; a long binary value without a signature in its first
-  // hundred bytes keeps only its first chunk, and the rest is never asked for.
+  // An empty text spools nothing either; a binary value of more than 1 KB without a signature
+  // in its first hundred bytes keeps only its first 1024 bytes, and the rest is never asked
+  // for.
   ReadRow();
   EXPECT_EQ(Reference("note"), (MemoRef{0, 0, 1}));
   MemoRef cut = Reference("pic");
@@ -200,6 +203,60 @@ TEST_F(MemoSpoolingTest, MemoBindingWithoutSpoolCannotBeRead) {
   EXPECT_EQ(records_->flatFlags[0], kFlagUntouched);
   EXPECT_EQ(PictureCalls(), 0);
   EXPECT_EQ(state->recordsDelivered, 0u);
+}
+
+// Values beyond one 64 KB chunk, and the same values read in 1 KB chunks when the chunk area
+// could not be made: the spools hold the same bytes either way, and a long binary value
+// without a signature still keeps only its first 1024 bytes.
+TEST(LongMemoValues, SpooledWholeInLargeChunksOrSmallOnes) {
+  const std::string text = Digits(150000);
+  const std::string picture = "BM" + Binary(69998);
+  const std::string noPicture = Binary(70000);
+  std::string sql = "CREATE TABLE longs (note TEXT, pic LONGVARBINARY, raw LONGVARBINARY);";
+  sql += "INSERT INTO longs VALUES ('" + text + "', " + Hex(picture) + ", " + Hex(noPicture) + ");";
+  ReadingEnvironment environment("TamarindReadingLongMemos", sql);
+  ASSERT_TRUE(environment.ok()) << environment.error();
+  for (bool smallChunks : {false, true}) {
+    SCOPED_TRACE(smallChunks ? "1 KB chunks" : "64 KB chunks");
+    HostTable table(environment.connection(), "longs");
+    ASSERT_TRUE(table.ok());
+    for (const char* name : {"note", "pic", "raw"}) table.Recurring(name);
+    char errorText[256] = "";
+    ASSERT_EQ(environment.Execute({&table}, errorText), 0) << errorText;
+    QueryState* state = table.state();
+    ASSERT_NE(state->memoChunk, nullptr);
+    if (smallChunks) {
+      Release(state->memoChunk);
+      state->memoChunk = nullptr;
+    }
+    HostRecords records(table);
+    layer::ClearCallLog();
+    ASSERT_EQ(records.Read(table.dataFile(), errorText), 0) << errorText;
+    const SQLLEN chunk = smallChunks ? kMemoChunkReceiveSize : kMemoLargeChunkReceiveSize;
+    size_t calls[3] = {0, 0, 0};
+    for (const GetDataCall& call : testing::GetDataCalls()) {
+      EXPECT_EQ(call.size, chunk);
+      for (int k = 0; k < 3; ++k) calls[k] += call.column == state->bindings[k].columnNumber;
+    }
+    // Text chunks hold one character less than the chunk (the terminator); the value without
+    // a signature is read once.
+    EXPECT_EQ(calls[0], (text.size() + chunk - 2) / (chunk - 1));
+    EXPECT_EQ(calls[1], (picture.size() + chunk - 1) / chunk);
+    EXPECT_EQ(calls[2], 1u);
+    const std::string expected[3] = {text, picture, noPicture.substr(0, 1024)};
+    for (uint16_t k = 0; k < 3; ++k) {
+      MemoRef reference;
+      std::memcpy(&reference, records.recurring.data() + state->bindings[k].bufferOffset,
+                  sizeof reference);
+      ASSERT_EQ(reference.length, static_cast<int32_t>(expected[k].size())) << k;
+      std::string value(expected[k].size(), '\0');
+      uint32_t got = 0;
+      state->memoSpools[k]->Read(value.data(), static_cast<uint32_t>(value.size()),
+                                 reference.spoolOffset, &got);
+      EXPECT_EQ(got, value.size());
+      EXPECT_TRUE(value == expected[k]) << k;
+    }
+  }
 }
 
 TEST(FindBitmapSignature, FirstBmInTheFirstHundredPositions) {
