@@ -6,6 +6,7 @@
 //   blocks        the read path's wall time by rows per block
 //   instructions  the read path's two loops in callgrind dumps (run under callgrind)
 //   memo          memo rows and peak memory
+//   long          memo values of 1, 10 and 50 MB
 //   query         query building
 //   catalog       table name list and field information
 // Each measuring part prints "key value" lines on standard output and its progress on standard
@@ -23,7 +24,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: tamarind-bench "
-               "read|blocks|instructions|memo|query|catalog DATA_DIRECTORY\n"
+               "read|blocks|instructions|memo|long|query|catalog DATA_DIRECTORY\n"
                "       tamarind-bench data DATA_DIRECTORY DATABASE...\n"
                "       tamarind-bench report RESULTS_FILE\n");
   return 2;
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     UseData(argument);
     if (part == "read") {
       RunReadBenchmark();
+    } else if (part == "long") {
+      RunLongValuesBenchmark();
     } else if (part == "blocks") {
       RunBlockSizes();
     } else if (part == "instructions") {

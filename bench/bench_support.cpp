@@ -176,6 +176,35 @@ std::string MariaDbReadSql(const char* table, int32_t rows) {
          std::to_string(rows);
 }
 
+// Text memos of 1, 10 and 50 MB, each row's id its size in MB.
+std::string LongTableSql() {
+  std::string sql = "CREATE TABLE longs (id INTEGER, note TEXT);";
+  for (int megabytes : {1, 10, 50}) {
+    sql += "INSERT INTO longs VALUES (" + std::to_string(megabytes) + ", hex(randomblob(" +
+           std::to_string(megabytes * 524288) + ")));";
+  }
+  return sql;
+}
+
+std::string PostgresLongSql() {
+  std::string sql = "DROP TABLE IF EXISTS longs;\nCREATE TABLE longs (id INTEGER, note TEXT)";
+  for (int megabytes : {1, 10, 50}) {
+    sql += ";\nINSERT INTO longs VALUES (" + std::to_string(megabytes) + ", repeat('0123456789abcdef', " +
+           std::to_string(megabytes * 65536) + "))";
+  }
+  return sql;
+}
+
+// MariaDB's server delivers no row beyond its max_allowed_packet (16 MB by default): 1 and 10 MB.
+std::string MariaDbLongSql() {
+  std::string sql = "DROP TABLE IF EXISTS longs;\nCREATE TABLE longs (id INTEGER, note LONGTEXT)";
+  for (int megabytes : {1, 10}) {
+    sql += ";\nINSERT INTO longs VALUES (" + std::to_string(megabytes) + ", REPEAT('0123456789abcdef', " +
+           std::to_string(megabytes * 65536) + "))";
+  }
+  return sql;
+}
+
 // KEY='value' lines, as scripts/servers writes them.
 std::string EnvValue(const std::string& file, const std::string& key) {
   std::ifstream in(file);
@@ -244,6 +273,7 @@ void MakeData(const std::string& directory, const std::vector<std::string>& name
       {"memo", kMemoDsn, MemoTableSql, "StepAPI=1\n"},
       {"query", kQueryDsn, [] { return QueryTablesSql() + WideTableSql(); }, ""},
       {"catalog", kCatalogDsn, CatalogSql, ""},
+      {"long", kLongDsn, LongTableSql, "StepAPI=1\n"},
   };
   std::string odbcIni;
   for (const Database& database : kDatabases) {
@@ -283,6 +313,8 @@ void MakeData(const std::string& directory, const std::vector<std::string>& name
       Session mariadb(kMariaDbDsn);
       RunStatements(mariadb, MariaDbReadSql("readings", kReadRows));
       RunStatements(mariadb, MariaDbReadSql("readings_small", kReadInstructionRows));
+      RunStatements(postgres, PostgresLongSql());
+      RunStatements(mariadb, MariaDbLongSql());
       continue;
     }
     const Database* database = nullptr;

@@ -11,6 +11,8 @@
 //   query.db                kQueryTables tables for query building and the kWideColumns-column
 //                           table "wide" for field information (kQueryDsn)
 //   catalog.db              kCatalogTables tables for the table name list (kCatalogDsn)
+//   long.db                 the table "longs": text memos of 1, 10 and 50 MB, id = the size
+//                           in MB (kLongDsn; the servers get it with "servers" too)
 //   "servers"               the read tables made on the throwaway servers (kPostgresDsn,
 //                           kMariaDbDsn): readings (kReadRows rows) and readings_small
 //   spool/                  TMPDIR of every part: the plug-in's memo spool files
@@ -42,6 +44,7 @@ inline constexpr char kReadSmallDsn[] = "TamarindBenchReadSmall";
 inline constexpr char kMemoDsn[] = "TamarindBenchMemo";
 inline constexpr char kQueryDsn[] = "TamarindBenchQuery";
 inline constexpr char kCatalogDsn[] = "TamarindBenchCatalog";
+inline constexpr char kLongDsn[] = "TamarindBenchLong";
 // The throwaway servers' data sources (bench/run starts them; TAMARIND_BENCH_SERVERS names their
 // servers.env): the read table on PostgreSQL (psqlODBC) and MariaDB (Connector/ODBC).
 inline constexpr char kPostgresDsn[] = "TamarindBenchPostgres";

@@ -20,6 +20,9 @@ void RunReadInstructions();
 // memo: kMemoRows rows with three text memos and a picture, spooled and fetched back, against the
 // raw loop that reads the same chunks into a file; the peak resident size.
 void RunMemoBenchmark();
+// long: one text memo of 1, 10 and 50 MB per driver, spooled in 64 KB chunks, against a raw loop
+// of the same chunks to a file, and in 1 KB chunks as before.
+void RunLongValuesBenchmark();
 // query: text-only, lookup-mode and execute-mode build times over selection items and linked
 // tables, and the driver's share of execute mode.
 void RunQueryBenchmark();

@@ -117,6 +117,14 @@ void PrintRatios(const Results& r) {
     Row(label + ", instructions (callgrind)", Grouped(instructionRows) + " rows", perRow(".plugin"),
         "raw SQLGetData loop: " + perRow(".raw"), Ratio(ratio), "< 1.00x",
         std::isnan(ratio) ? "not measured" : (ratio < 1.0 ? "yes" : "**no**"));
+    ratio = r[counted + ".getdata"] / r[counted + ".raw"];
+    Row(label + ", SQLGetData path (FetchBlockRows=0), instructions",
+        Grouped(instructionRows) + " rows", perRow(".getdata"),
+        "raw SQLGetData loop: " + perRow(".raw"), Ratio(ratio), "-", "-");
+    ratio = r[read + ".getdata_seconds"] / r[read + ".raw_seconds"];
+    Row(label + ", SQLGetData path (FetchBlockRows=0), wall time", readSize,
+        wall(".getdata_seconds"), "raw SQLGetData loop: " + wall(".raw_seconds"), Ratio(ratio),
+        "-", "-");
     double allocations = r[read + ".allocations_per_row"];
     Row(label + ", allocations per row", Grouped(rows) + " rows",
         std::isnan(allocations) ? "n/a" : Fixed(allocations, 3), "-", "-", "0",
@@ -234,10 +242,50 @@ void PrintLinearity(const Results& r, const Series& s) {
 
 }  // namespace
 
+void PrintBlockSizes(const Results& r) {
+  static const char* const kDrivers[] = {"sqlite", "postgres", "mariadb"};
+  static const int kRows[] = {1, 32, 64, 128, 256, 512, 1024};
+  std::printf("| Rows per block |");
+  for (const char* driver : kDrivers) std::printf(" %s |", driver);
+  std::printf(" Block (10 columns) |\n|---:|---:|---:|---:|---:|\n");
+  for (int rows : kRows) {
+    std::printf("| %d |", rows);
+    double bytes = std::nan("");
+    for (const char* driver : kDrivers) {
+      const std::string key = std::string("blocks.") + driver + "." + std::to_string(rows);
+      std::printf(" %s |", Seconds(r[key + ".seconds"]).c_str());
+      if (std::isnan(bytes)) bytes = r[key + ".bytes"];
+    }
+    std::printf(" %s bytes |\n", Grouped(bytes).c_str());
+  }
+}
+
+void PrintLongValues(const Results& r) {
+  std::printf(
+      "| Driver | Value | Plug-in, 64 KB chunks | Raw SQLGetData loop, 64 KB chunks to a file | "
+      "Ratio | Target | Met | Plug-in, 1 KB chunks (before) |\n");
+  std::printf("|---|---:|---:|---:|---:|---|---|---:|\n");
+  for (const char* driver : {"sqlite", "postgres", "mariadb"}) {
+    for (int megabytes : {1, 10, 50}) {
+      const std::string key = std::string("long.") + driver + "." + std::to_string(megabytes);
+      if (std::isnan(r[key + ".plugin_seconds"])) continue;
+      double ratio = r[key + ".plugin_seconds"] / r[key + ".raw_seconds"];
+      std::printf("| %s | %d MB | %s | %s | %s | <= 1.30x | %s | %s |\n", driver, megabytes,
+                  Seconds(r[key + ".plugin_seconds"]).c_str(),
+                  Seconds(r[key + ".raw_seconds"]).c_str(), Ratio(ratio).c_str(),
+                  Met(ratio, 1.3).c_str(), Seconds(r[key + ".small_seconds"]).c_str());
+    }
+  }
+}
+
 void PrintReport(const std::string& resultsFile) {
   Results r(resultsFile);
   std::printf("### Ratios\n\n");
   PrintRatios(r);
+  std::printf("\n### Read path by rows per block (plug-in, wall time, 200,000 rows)\n\n");
+  PrintBlockSizes(r);
+  std::printf("\n### Long values: one text memo read and spooled\n\n");
+  PrintLongValues(r);
 
   const Series items = {"Selection items", "query.items", "item", {1, 10, 100, 1000}, 2.0};
   const Series tables = {"Linked tables", "query.tables", "table", {2, 4, 8, 16}, 1.5};

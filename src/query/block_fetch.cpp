@@ -238,6 +238,32 @@ uint32_t& DefaultRows() {
   return rows;
 }
 
+// Each data file's reads worked out for the block: one form and slot per binding, so that a row
+// costs no form choice and no column lookup. Short of memory a data file reads without them.
+void PlanBlockReads(DataFile* const* dataFiles, uint16_t count, const RowBlock* block) {
+  for (uint16_t i = 0; i < count; ++i) {
+    QueryState* state = dataFiles[i] != nullptr ? dataFiles[i]->queryState : nullptr;
+    if (state == nullptr) continue;
+    Release(state->blockReads);
+    state->blockReads = nullptr;
+    state->readsBlock = nullptr;
+    size_t entries = static_cast<size_t>(state->bindingCount) + state->flatBindingCount;
+    auto* reads = static_cast<read_forms::BlockRead*>(
+        Allocate(sizeof(read_forms::BlockRead) * (entries + 1)));
+    if (reads == nullptr) continue;
+    for (uint16_t k = 0; k < state->bindingCount; ++k) {
+      reads[k] = {read_forms::RecurringForm(state->bindings[k]),
+                  block->SlotOf(state->bindings[k].columnNumber)};
+    }
+    for (uint16_t k = 0; k < state->flatBindingCount; ++k) {
+      reads[state->bindingCount + k] = {read_forms::FlatForm(state->flatBindings[k]),
+                                        block->SlotOf(state->flatBindings[k].columnNumber)};
+    }
+    state->blockReads = reads;
+    state->readsBlock = block;
+  }
+}
+
 }  // namespace
 
 uint32_t DefaultFetchBlockRows() { return DefaultRows(); }
@@ -322,6 +348,7 @@ void PrepareBlockFetch(DataFile* const* dataFiles, uint16_t count) {
     return;
   }
   statement.SetBlock(block);
+  PlanBlockReads(dataFiles, count, block);
 }
 
 }  // namespace tamarind

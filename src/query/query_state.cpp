@@ -68,6 +68,10 @@ PhysResult PrepareQueryState(DataFile* dataFile, const DataFileInfo& info) {
   // that query's bindings and go now, with their files. Every slot is empty from here on
   // (arrays made anew below are zeroed): spools are made only by the writing pass, later.
   DestroySpools(state);
+  // So are the block reads worked out for those bindings: the next execution works out its own.
+  Release(state->blockReads);
+  state->blockReads = nullptr;
+  state->readsBlock = nullptr;
 
   state->bindingCount = info.recurringFieldCount;
   state->flatBindingCount = info.flatFieldCount;
@@ -101,6 +105,9 @@ void ReleaseQueryState(DataFile* dataFile) {
   ReleaseParameterList(&state->lookupParameters);
   Release(state->memoChunk);
   state->memoChunk = nullptr;
+  Release(state->blockReads);
+  state->blockReads = nullptr;
+  state->readsBlock = nullptr;
   state->~QueryState();
   Release(state);
   dataFile->queryState = nullptr;

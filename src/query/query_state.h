@@ -46,6 +46,10 @@ struct QueryState {
   // The receive area of memo chunks (kMemoChunkAreaSize bytes, read_forms.h), made at the
   // first memo value read through the data file and kept with the state.
   uint8_t* memoChunk = nullptr;
+  // The reads of the bindings on the block path (read_forms::BlockRead, block_fetch.h): the
+  // recurring bindings' first, then the flat ones'; valid for the row block `readsBlock` only.
+  void* blockReads = nullptr;
+  const void* readsBlock = nullptr;
   uint32_t recordsDelivered = 0;
   int32_t maxRecords = 0;  // the profile limit; 0 or negative: none
   uint16_t estimatedCount = 0;

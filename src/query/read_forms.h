@@ -237,6 +237,13 @@ inline ValueReceipt RecurringReceipt(const ColumnBinding& binding) {
 }
 
 inline ValueReceipt FlatReceipt(const ColumnBinding& binding) { return ReceiptOf(FlatForm(binding)); }
+// One binding's read on the block path, worked out once per result set (block_fetch.h): its
+// form and the slot of its column in the RowBlock (-1: not bound, read with SQLGetData).
+struct BlockRead {
+  ReadForm form;
+  int32_t slot;
+};
+
 }  // namespace read_forms
 }  // namespace tamarind
 

@@ -209,6 +209,28 @@ PhysResult ReadBinding(StatementHolder& statement, const ReadForm& form,
   return kPhysSuccess;
 }
 
+// The reads worked out for the data file's bindings on its block (block_fetch.h), or null
+// when the rows are not read from that block.
+const BlockRead* BlockReadsOf(const QueryState& state, const RowBlock* block) {
+  if (block == nullptr || state.readsBlock != block) return nullptr;
+  return static_cast<const BlockRead*>(state.blockReads);
+}
+
+// One bound value of the block's current row into `record`; the flag was set to 0 before.
+void ReadBound(RowBlock& block, const BlockRead& read, const ColumnBinding& binding,
+               uint16_t index, ReceiveArea& area, uint8_t* record, int16_t* flags) {
+  uint8_t* element = block.MutableValue(read.slot);
+  // The driver terminates a text inside its element; this bounds one that did not.
+  if (ReadsText(read.form.kind)) element[block.ElementSize(read.slot) - 1] = 0;
+  area.value = element;
+  if (Judge(read.form, block.Indicator(read.slot)) == Outcome::kValue) {
+    WriteValue(read.form, area, binding, record);
+  } else {
+    WriteNoValue(read.form, binding, record);
+    SetFlag(flags, index, 1);
+  }
+}
+
 }  // namespace
 
 
@@ -220,10 +242,16 @@ PhysResult ReadRecurringFields(DataFile* dataFile, uint8_t* recurringRecord,
     return kPhysCannotDo;
   }
   ReceiveArea area;
+  RowBlock* block = dataFile->statement.Block();
+  const BlockRead* reads = BlockReadsOf(*state, block);
   for (uint16_t k = 0; k < state->bindingCount; ++k) {
     const ColumnBinding& binding = state->bindings[k];
     SetFlag(recurringNullFlags, k, 0);
-    ReadForm form = RecurringForm(binding);
+    if (reads != nullptr && reads[k].slot >= 0) {
+      ReadBound(*block, reads[k], binding, k, area, recurringRecord, recurringNullFlags);
+      continue;
+    }
+    ReadForm form = reads != nullptr ? reads[k].form : RecurringForm(binding);
     PhysResult result = form.kind == Kind::kMemo
                             ? SpoolMemoColumn(dataFile, binding, static_cast<uint16_t>(k + 1),
                                               recurringRecord, errorText)
@@ -243,11 +271,19 @@ PhysResult ReadFlatFields(DataFile* dataFile, uint8_t* flatRecord, int16_t* flat
     return kPhysCannotDo;
   }
   ReceiveArea area;
+  RowBlock* block = dataFile->statement.Block();
+  const BlockRead* reads = BlockReadsOf(*state, block);
+  if (reads != nullptr) reads += state->bindingCount;
   for (uint16_t k = 0; k < state->flatBindingCount; ++k) {
     const ColumnBinding& binding = state->flatBindings[k];
     SetFlag(flatNullFlags, k, 0);
-    PhysResult result = ReadBinding(dataFile->statement, FlatForm(binding), binding, k, area,
-                                    flatRecord, flatNullFlags, errorText);
+    if (reads != nullptr && reads[k].slot >= 0) {
+      ReadBound(*block, reads[k], binding, k, area, flatRecord, flatNullFlags);
+      continue;
+    }
+    PhysResult result = ReadBinding(dataFile->statement,
+                                    reads != nullptr ? reads[k].form : FlatForm(binding), binding,
+                                    k, area, flatRecord, flatNullFlags, errorText);
     if (result != kPhysSuccess) return result;
   }
   return kPhysSuccess;

@@ -12,6 +12,41 @@ namespace {
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// 10^0 to 10^22, each exact in a double.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr uint64_t kExactLimit = UINT64_C(1) << 53;  // every integer below it is a double
+
+// numerator / denominator, both exact doubles, rounded once to the nearest double. x87
+// arithmetic rounds a quotient to its 64-bit significand first, and rounding that again to
+// 53 bits can miss the nearest double; the precision control is set to 53 bits for the
+// division, so it is rounded once, as SSE2 and std::from_chars round it.
+double DivideOnce(double numerator, double denominator) {
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+  double quotient;
+  uint16_t saved;
+  uint16_t precision53;
+  __asm__ volatile(
+      "fnstcw %[saved]\n\t"
+      "movzwl %[saved], %%eax\n\t"
+      "andl $0xFCFF, %%eax\n\t"
+      "orl $0x0200, %%eax\n\t"
+      "movw %%ax, %[precision53]\n\t"
+      "fldcw %[precision53]\n\t"
+      "fldl %[numerator]\n\t"
+      "fdivl %[denominator]\n\t"
+      "fstpl %[quotient]\n\t"
+      "fldcw %[saved]"
+      : [saved] "=m"(saved), [precision53] "=m"(precision53), [quotient] "=m"(quotient)
+      : [numerator] "m"(numerator), [denominator] "m"(denominator)
+      : "eax", "cc");
+  return quotient;
+#else
+  return numerator / denominator;
+#endif
+}
+
 }  // namespace
 
 int32_t TextToInteger(const char* text) {
@@ -48,6 +83,7 @@ double TextToNumber(const char* text) {
     while (IsDigit(*p)) ++p, ++digits;
   }
   if (digits == 0) return 0.0;
+  const char* digitsEnd = p;
   bool negativeExponent = false;
   if (*p == 'e' || *p == 'E') {
     const char* q = p + 1;
@@ -57,6 +93,29 @@ double TextToNumber(const char* text) {
       p = q;
     } else {
       negativeExponent = false;
+    }
+  }
+  // Most decimal texts (a NUMERIC column's, such as 1234.56) have at most 15 or so digits and
+  // no exponent: their digits are an exact integer and the quotient by an exact power of ten,
+  // rounded once, is the nearest double, the same value std::from_chars gives (Clinger's fast
+  // path), for a fraction of its cost.
+  if (p == digitsEnd) {
+    uint64_t mantissa = 0;
+    uint32_t fractionDigits = 0;
+    bool fraction = false;
+    bool exact = digits <= 19;
+    for (const char* q = digitsStart; exact && q < p; ++q) {
+      if (*q == '.') {
+        fraction = true;
+        continue;
+      }
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*q - '0');
+      if (fraction) ++fractionDigits;
+    }
+    if (exact && mantissa < kExactLimit && fractionDigits <= 22) {
+      double value = static_cast<double>(static_cast<int64_t>(mantissa));
+      if (fractionDigits > 0) value = DivideOnce(value, kPowersOfTen[fractionDigits]);
+      return *start == '-' ? -value : value;
     }
   }
   // from_chars takes no leading '+' and is independent of the locale. Out of range it

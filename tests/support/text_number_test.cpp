@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
 
 namespace tamarind {
 namespace {
@@ -42,6 +46,41 @@ TEST(TextToNumber, Cases) {
   // "inf" and "nan" are not numbers here.
   EXPECT_EQ(TextToNumber("inf"), 0.0);
   EXPECT_EQ(TextToNumber("nan"), 0.0);
+}
+
+// Short decimal texts take a fast path; every one of them must give the double std::from_chars
+// gives (the nearest one), also where x87 rounding twice would miss it. Random digits, points
+// and signs, with lengths around the fast path's limits.
+TEST(TextToNumber, ShortDecimalsAreTheNearestDouble) {
+  std::mt19937 random(19);
+  int mismatches = 0;
+  for (int i = 0; i < 200000; ++i) {
+    int length = 1 + static_cast<int>(random() % 20);
+    std::string digits;
+    for (int d = 0; d < length; ++d) digits += static_cast<char>('0' + random() % 10);
+    int point = static_cast<int>(random() % (length + 1));
+    std::string text = digits.substr(0, point) + "." + digits.substr(point);
+    if (point == length) text = digits;
+    if (random() % 2 == 0) text = "-" + text;
+    double expected = 0;
+    const char* begin = text.c_str() + (text[0] == '-' ? 1 : 0);
+    std::from_chars(begin, text.c_str() + text.size(), expected);
+    if (text[0] == '-') expected = -expected;
+    double got = TextToNumber(text.c_str());
+    if (std::memcmp(&got, &expected, sizeof got) != 0 && ++mismatches <= 5) {
+      ADD_FAILURE() << text << ": " << got << " is not " << expected;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  // Known quotients whose x87 double rounding lands off the nearest double.
+  for (const char* text : {"0.3", "1.005", "9007199254740.993", "123456789012.3457", "-0.0"}) {
+    double expected = 0;
+    const char* begin = text + (text[0] == '-' ? 1 : 0);
+    std::from_chars(begin, text + std::strlen(text), expected);
+    if (text[0] == '-') expected = -expected;
+    double got = TextToNumber(text);
+    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text;
+  }
 }
 
 TEST(TextToNumber, IgnoresTheProcessLocale) {
