@@ -169,6 +169,63 @@ TEST_F(StatementHolderTest, CopyThatRunsOutOfMemorySetsTheErrorFlag) {
   first.Drop();
 }
 
+// Who frees a shared statement is the holders' own business: only the owner frees it, and
+// when it does, every borrower lets go of it, so none is left with a freed handle.
+TEST_F(StatementHolderTest, OnlyTheOwnerFreesASharedStatement) {
+  int statements = Statements();
+  StatementHolder owner;
+  ASSERT_EQ(owner.Allocate(db_.connection()), SQL_SUCCESS);
+  StatementHolder second;
+  StatementHolder third;
+  second.BorrowFrom(owner);
+  third.BorrowFrom(second);  // a borrower's borrower borrows from the owner
+  EXPECT_TRUE(owner.OwnsStatement());
+  EXPECT_TRUE(second.BorrowsStatement());
+  EXPECT_FALSE(second.OwnsStatement());
+  EXPECT_EQ(third.Handle(), owner.Handle());
+
+  // A borrower that drops only lets go.
+  EXPECT_EQ(second.Drop(), SQL_SUCCESS);
+  EXPECT_FALSE(second.HoldsStatement());
+  EXPECT_EQ(Statements(), statements + 1);
+  EXPECT_TRUE(third.HoldsStatement());
+
+  // The owner frees it; the remaining borrower holds nothing after that.
+  EXPECT_EQ(owner.Drop(), SQL_SUCCESS);
+  EXPECT_EQ(Statements(), statements);
+  EXPECT_FALSE(third.HoldsStatement());
+  EXPECT_FALSE(third.BorrowsStatement());
+  // A borrower that goes first leaves the owner's list (the owner's destruction finds it gone).
+  {
+    StatementHolder early;
+    ASSERT_EQ(owner.Allocate(db_.connection()), SQL_SUCCESS);
+    early.BorrowFrom(owner);
+  }
+  EXPECT_EQ(owner.Drop(), SQL_SUCCESS);
+  EXPECT_EQ(Statements(), statements);
+}
+
+// Moving a statement into another holder keeps its borrowers pointing at it.
+TEST_F(StatementHolderTest, TakeOverMovesTheStatementAndItsBorrowers) {
+  int statements = Statements();
+  StatementHolder source;
+  ASSERT_EQ(source.Allocate(db_.connection()), SQL_SUCCESS);
+  ASSERT_TRUE(source.SetStatementText("SELECT 1"));
+  StatementHolder borrower;
+  borrower.BorrowFrom(source);
+  StatementHolder target;
+  uint64_t before = allocation::CallCount();
+  target.TakeOver(source);
+  EXPECT_EQ(allocation::CallCount(), before);
+  EXPECT_FALSE(source.HoldsStatement());
+  EXPECT_EQ(source.StatementText(), nullptr);
+  EXPECT_TRUE(target.OwnsStatement());
+  EXPECT_STREQ(target.StatementText(), "SELECT 1");
+  EXPECT_EQ(target.Drop(), SQL_SUCCESS);
+  EXPECT_FALSE(borrower.HoldsStatement());
+  EXPECT_EQ(Statements(), statements);
+}
+
 TEST_F(StatementHolderTest, FailuresComeBackAsReturnCodes) {
   StatementHolder holder;
   // No statement held: each call answers as the driver manager does for a null handle.
