@@ -86,8 +86,9 @@ class LongSetup {
     SQLHSTMT hstmt = table_.dataFile()->statement.Handle();
     std::vector<char> chunk(kMemoChunkAreaSize);
     for (;;) {
-      if (!SQL_SUCCEEDED(SQLFetch(hstmt))) Fail("no row of " + std::to_string(megabytes) + " MB");
+      // Timed from the fetch, as the plug-in's read fetches the row too.
       double start = Now();
+      if (!SQL_SUCCEEDED(SQLFetch(hstmt))) Fail("no row of " + std::to_string(megabytes) + " MB");
       SQLINTEGER id = 0;
       SQLLEN indicator = 0;
       SQLGetData(hstmt, 1, SQL_C_SLONG, &id, 0, &indicator);

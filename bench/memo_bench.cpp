@@ -15,6 +15,7 @@
 #include "catalog/data_file.h"
 #include "parts.h"
 #include "query/query_state.h"
+#include "query/read_forms.h"
 #include "reading/memo_fields.h"
 #include "reading/record_reading.h"
 #include "support/memory.h"
@@ -22,8 +23,8 @@
 namespace tamarind::bench {
 namespace {
 
-// The plug-in's chunk: a 1025-byte area declared as 1024 bytes (memo_spooling.cpp).
-constexpr SQLLEN kChunkSize = 1024;
+// The plug-in's chunk (query/read_forms.h): a 64 KB area and one byte, declared as 64 KB.
+constexpr SQLLEN kChunkSize = kMemoLargeChunkReceiveSize;
 // A pass moves 720 MB through the driver and takes seconds, so two rounds are measured.
 constexpr int kMemoRounds = 2;
 
@@ -104,7 +105,8 @@ class MemoSetup {
     int fd = open(file.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) Fail("cannot create " + file);
     alignas(8) uint8_t fixed[64];
-    uint8_t chunk[kChunkSize + 1];
+    std::vector<uint8_t> chunkArea(kChunkSize + 1);
+    uint8_t* chunk = chunkArea.data();
     int64_t rows = 0;
     int64_t written = 0;
     double start = Now();

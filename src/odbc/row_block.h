@@ -47,6 +47,13 @@ class RowBlock {
     return reinterpret_cast<const SQLLEN*>(base() + slots_[slot].indicatorOffset)[current_];
   }
   uint16_t ElementSize(int32_t slot) const { return slots_[slot].elementSize; }
+  // The value array and the indicator array of bound column `slot`, and the current row's
+  // index in them.
+  uint8_t* Values(int32_t slot) { return base_mutable() + slots_[slot].valueOffset; }
+  const SQLLEN* Indicators(int32_t slot) const {
+    return reinterpret_cast<const SQLLEN*>(base() + slots_[slot].indicatorOffset);
+  }
+  uint32_t CurrentRow() const { return current_; }
 
   uint32_t Rows() const { return rows_; }
   // The bytes of the block's one allocation.

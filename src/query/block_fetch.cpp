@@ -238,9 +238,21 @@ uint32_t& DefaultRows() {
   return rows;
 }
 
+read_forms::BlockRead PlanRead(RowBlock& block, const read_forms::ReadForm& form,
+                               uint16_t column) {
+  read_forms::BlockRead read = {form, block.SlotOf(column), nullptr, nullptr, 0, false};
+  if (read.slot >= 0) {
+    read.values = block.Values(read.slot);
+    read.indicators = block.Indicators(read.slot);
+    read.elementSize = block.ElementSize(read.slot);
+    read.text = read_forms::ReadsText(form.kind);
+  }
+  return read;
+}
+
 // Each data file's reads worked out for the block: one form and slot per binding, so that a row
 // costs no form choice and no column lookup. Short of memory a data file reads without them.
-void PlanBlockReads(DataFile* const* dataFiles, uint16_t count, const RowBlock* block) {
+void PlanBlockReads(DataFile* const* dataFiles, uint16_t count, RowBlock* block) {
   for (uint16_t i = 0; i < count; ++i) {
     QueryState* state = dataFiles[i] != nullptr ? dataFiles[i]->queryState : nullptr;
     if (state == nullptr) continue;
@@ -252,12 +264,12 @@ void PlanBlockReads(DataFile* const* dataFiles, uint16_t count, const RowBlock* 
         Allocate(sizeof(read_forms::BlockRead) * (entries + 1)));
     if (reads == nullptr) continue;
     for (uint16_t k = 0; k < state->bindingCount; ++k) {
-      reads[k] = {read_forms::RecurringForm(state->bindings[k]),
-                  block->SlotOf(state->bindings[k].columnNumber)};
+      reads[k] = PlanRead(*block, read_forms::RecurringForm(state->bindings[k]),
+                          state->bindings[k].columnNumber);
     }
     for (uint16_t k = 0; k < state->flatBindingCount; ++k) {
-      reads[state->bindingCount + k] = {read_forms::FlatForm(state->flatBindings[k]),
-                                        block->SlotOf(state->flatBindings[k].columnNumber)};
+      reads[state->bindingCount + k] = PlanRead(*block, read_forms::FlatForm(state->flatBindings[k]),
+                                                state->flatBindings[k].columnNumber);
     }
     state->blockReads = reads;
     state->readsBlock = block;

@@ -242,6 +242,12 @@ inline ValueReceipt FlatReceipt(const ColumnBinding& binding) { return ReceiptOf
 struct BlockRead {
   ReadForm form;
   int32_t slot;
+  // The bound column's arrays in the block (valid while the block lives): the current row's
+  // value lies at values + row * elementSize, its indicator at indicators[row].
+  uint8_t* values;
+  const SQLLEN* indicators;
+  uint16_t elementSize;
+  bool text;  // received as a text: the element's last byte is set to 0 before it is read
 };
 
 }  // namespace read_forms

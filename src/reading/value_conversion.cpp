@@ -216,14 +216,15 @@ const BlockRead* BlockReadsOf(const QueryState& state, const RowBlock* block) {
   return static_cast<const BlockRead*>(state.blockReads);
 }
 
-// One bound value of the block's current row into `record`; the flag was set to 0 before.
-void ReadBound(RowBlock& block, const BlockRead& read, const ColumnBinding& binding,
-               uint16_t index, ReceiveArea& area, uint8_t* record, int16_t* flags) {
-  uint8_t* element = block.MutableValue(read.slot);
+// One bound value of the block's current row `row` into `record`; the flag was set to 0
+// before.
+inline void ReadBound(const BlockRead& read, uint32_t row, const ColumnBinding& binding,
+                      uint16_t index, ReceiveArea& area, uint8_t* record, int16_t* flags) {
+  uint8_t* element = read.values + static_cast<size_t>(row) * read.elementSize;
   // The driver terminates a text inside its element; this bounds one that did not.
-  if (ReadsText(read.form.kind)) element[block.ElementSize(read.slot) - 1] = 0;
+  if (read.text) element[read.elementSize - 1] = 0;
   area.value = element;
-  if (Judge(read.form, block.Indicator(read.slot)) == Outcome::kValue) {
+  if (Judge(read.form, read.indicators[row]) == Outcome::kValue) {
     WriteValue(read.form, area, binding, record);
   } else {
     WriteNoValue(read.form, binding, record);
@@ -248,7 +249,8 @@ PhysResult ReadRecurringFields(DataFile* dataFile, uint8_t* recurringRecord,
     const ColumnBinding& binding = state->bindings[k];
     SetFlag(recurringNullFlags, k, 0);
     if (reads != nullptr && reads[k].slot >= 0) {
-      ReadBound(*block, reads[k], binding, k, area, recurringRecord, recurringNullFlags);
+      ReadBound(reads[k], block->CurrentRow(), binding, k, area, recurringRecord,
+                recurringNullFlags);
       continue;
     }
     ReadForm form = reads != nullptr ? reads[k].form : RecurringForm(binding);
@@ -278,7 +280,7 @@ PhysResult ReadFlatFields(DataFile* dataFile, uint8_t* flatRecord, int16_t* flat
     const ColumnBinding& binding = state->flatBindings[k];
     SetFlag(flatNullFlags, k, 0);
     if (reads != nullptr && reads[k].slot >= 0) {
-      ReadBound(*block, reads[k], binding, k, area, flatRecord, flatNullFlags);
+      ReadBound(reads[k], block->CurrentRow(), binding, k, area, flatRecord, flatNullFlags);
       continue;
     }
     PhysResult result = ReadBinding(dataFile->statement,

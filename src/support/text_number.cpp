@@ -76,14 +76,28 @@ double TextToNumber(const char* text) {
   const char* start = p;
   if (*p == '+' || *p == '-') ++p;
   const char* digitsStart = p;
+  // The digits as an integer while there are at most 19 of them (below 2^64), and how many of
+  // them follow the point.
   size_t digits = 0;
-  while (IsDigit(*p)) ++p, ++digits;
+  uint64_t mantissa = 0;
+  uint32_t fractionDigits = 0;
+  for (; IsDigit(*p); ++p, ++digits) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
   if (*p == '.') {
     ++p;
-    while (IsDigit(*p)) ++p, ++digits;
+    for (; IsDigit(*p); ++p, ++digits, ++fractionDigits) {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    }
   }
   if (digits == 0) return 0.0;
-  const char* digitsEnd = p;
+  // Most decimal texts (a NUMERIC column's, such as 1234.56) have at most 15 or so digits and
+  // no exponent: their digits are an exact integer and the quotient by an exact power of ten,
+  // rounded once, is the nearest double, the same value std::from_chars gives (Clinger's fast
+  // path), for a fraction of its cost.
+  if (*p != 'e' && *p != 'E' && digits <= 19 && mantissa < kExactLimit && fractionDigits <= 22) {
+    double value = static_cast<double>(static_cast<int64_t>(mantissa));
+    if (fractionDigits > 0) value = DivideOnce(value, kPowersOfTen[fractionDigits]);
+    return *start == '-' ? -value : value;
+  }
   bool negativeExponent = false;
   if (*p == 'e' || *p == 'E') {
     const char* q = p + 1;
@@ -93,29 +107,6 @@ double TextToNumber(const char* text) {
       p = q;
     } else {
       negativeExponent = false;
-    }
-  }
-  // Most decimal texts (a NUMERIC column's, such as 1234.56) have at most 15 or so digits and
-  // no exponent: their digits are an exact integer and the quotient by an exact power of ten,
-  // rounded once, is the nearest double, the same value std::from_chars gives (Clinger's fast
-  // path), for a fraction of its cost.
-  if (p == digitsEnd) {
-    uint64_t mantissa = 0;
-    uint32_t fractionDigits = 0;
-    bool fraction = false;
-    bool exact = digits <= 19;
-    for (const char* q = digitsStart; exact && q < p; ++q) {
-      if (*q == '.') {
-        fraction = true;
-        continue;
-      }
-      mantissa = mantissa * 10 + static_cast<uint64_t>(*q - '0');
-      if (fraction) ++fractionDigits;
-    }
-    if (exact && mantissa < kExactLimit && fractionDigits <= 22) {
-      double value = static_cast<double>(static_cast<int64_t>(mantissa));
-      if (fractionDigits > 0) value = DivideOnce(value, kPowersOfTen[fractionDigits]);
-      return *start == '-' ? -value : value;
     }
   }
   // from_chars takes no leading '+' and is independent of the locale. Out of range it
