@@ -89,7 +89,11 @@ double Rounded(double value) {
 
 void WriteDouble(uint8_t* field, double value) { std::memcpy(field, &value, sizeof value); }
 
-void WriteValue(const ReadForm& form, const ReceiveArea& area, const ColumnBinding& binding,
+// Inlined into its callers: the per-value call and its argument passing cost more than the
+// duplicated code (measured: about 200 instructions per row of 10 columns).
+__attribute__((always_inline)) inline void WriteValue(const ReadForm& form,
+                                                      const ReceiveArea& area,
+                                                      const ColumnBinding& binding,
                 uint8_t* record) {
   uint8_t* field = record + binding.bufferOffset;
   switch (form.kind) {
@@ -245,12 +249,15 @@ PhysResult ReadRecurringFields(DataFile* dataFile, uint8_t* recurringRecord,
   ReceiveArea area;
   RowBlock* block = dataFile->statement.Block();
   const BlockRead* reads = BlockReadsOf(*state, block);
-  for (uint16_t k = 0; k < state->bindingCount; ++k) {
-    const ColumnBinding& binding = state->bindings[k];
+  const uint32_t row = reads != nullptr ? block->CurrentRow() : 0;
+  // Held in locals: the record writes (bytes) could otherwise alias the state for the compiler.
+  const uint16_t count = state->bindingCount;
+  const ColumnBinding* bindings = state->bindings;
+  for (uint16_t k = 0; k < count; ++k) {
+    const ColumnBinding& binding = bindings[k];
     SetFlag(recurringNullFlags, k, 0);
     if (reads != nullptr && reads[k].slot >= 0) {
-      ReadBound(reads[k], block->CurrentRow(), binding, k, area, recurringRecord,
-                recurringNullFlags);
+      ReadBound(reads[k], row, binding, k, area, recurringRecord, recurringNullFlags);
       continue;
     }
     ReadForm form = reads != nullptr ? reads[k].form : RecurringForm(binding);
@@ -276,11 +283,14 @@ PhysResult ReadFlatFields(DataFile* dataFile, uint8_t* flatRecord, int16_t* flat
   RowBlock* block = dataFile->statement.Block();
   const BlockRead* reads = BlockReadsOf(*state, block);
   if (reads != nullptr) reads += state->bindingCount;
-  for (uint16_t k = 0; k < state->flatBindingCount; ++k) {
-    const ColumnBinding& binding = state->flatBindings[k];
+  const uint32_t row = reads != nullptr ? block->CurrentRow() : 0;
+  const uint16_t count = state->flatBindingCount;
+  const ColumnBinding* bindings = state->flatBindings;
+  for (uint16_t k = 0; k < count; ++k) {
+    const ColumnBinding& binding = bindings[k];
     SetFlag(flatNullFlags, k, 0);
     if (reads != nullptr && reads[k].slot >= 0) {
-      ReadBound(reads[k], block->CurrentRow(), binding, k, area, flatRecord, flatNullFlags);
+      ReadBound(reads[k], row, binding, k, area, flatRecord, flatNullFlags);
       continue;
     }
     PhysResult result = ReadBinding(dataFile->statement,

@@ -78,15 +78,27 @@ double TextToNumber(const char* text) {
   const char* digitsStart = p;
   // The digits as an integer while there are at most 19 of them (below 2^64), and how many of
   // them follow the point.
+  // The first 9 digits are gathered in 32 bits, the rest in 64 (cheaper on i386).
   size_t digits = 0;
+  uint32_t high = 0;
   uint64_t mantissa = 0;
   uint32_t fractionDigits = 0;
-  for (; IsDigit(*p); ++p, ++digits) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-  if (*p == '.') {
-    ++p;
-    for (; IsDigit(*p); ++p, ++digits, ++fractionDigits) {
-      mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+  bool inFraction = false;
+  for (;; ++p) {
+    if (*p == '.' && !inFraction) {
+      inFraction = true;
+      continue;
     }
+    if (!IsDigit(*p)) break;
+    uint32_t digit = static_cast<uint32_t>(*p - '0');
+    if (digits < 9) {
+      high = high * 10 + digit;
+      mantissa = high;
+    } else {
+      mantissa = mantissa * 10 + digit;
+    }
+    ++digits;
+    if (inFraction) ++fractionDigits;
   }
   if (digits == 0) return 0.0;
   // Most decimal texts (a NUMERIC column's, such as 1234.56) have at most 15 or so digits and
