@@ -1,4 +1,4 @@
-// The LIKE patterns of the selection conditions: WriteLikePattern of a host text, in both
+// The LIKE patterns of the selection conditions: TranslateLikeMarker of a host text, in both
 // passes of ClauseText, in each set of literal rules.
 //
 // Input: a mode byte (bit 0: the server takes a backslash as an escape; bits 1-2: the LIKE
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   connection.literalRules.likeEscape = kForms[(mode >> 1) & 3];
 
   ClauseText measuring;
-  bool pattern = WriteLikePattern(&connection, source, measuring);
+  bool pattern = TranslateLikeMarker(&connection, source, measuring);
   FUZZ_CHECK(pattern == HasLikeMarker(source), "pattern %d, marker %d", pattern,
              HasLikeMarker(source));
   size_t measured = measuring.Length();
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<char[]> buffer(new char[capacity]);
   std::memcpy(buffer.get(), prefix.c_str(), before + 1);
   ClauseText writing(buffer.get(), capacity);
-  bool wrote = WriteLikePattern(&connection, source, writing);
+  bool wrote = TranslateLikeMarker(&connection, source, writing);
   FUZZ_CHECK(wrote == pattern, "the passes disagree on the pattern");
   FUZZ_CHECK(!writing.Overflowed() && writing.Length() == before + measured &&
                  std::strlen(buffer.get()) == before + measured,
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<char[]> small(new char[before + measured]);
     std::memcpy(small.get(), prefix.c_str(), before + 1);
     ClauseText cut(small.get(), before + measured);
-    WriteLikePattern(&connection, source, cut);
+    TranslateLikeMarker(&connection, source, cut);
     FUZZ_CHECK(cut.Overflowed() && cut.Length() == before + measured - 1 &&
                    output.compare(0, measured - 1, small.get() + before) == 0,
                "a buffer one byte short gave [%s]", small.get());

@@ -262,7 +262,7 @@ bool HasLikeMarker(const char* text) {
          std::strstr(text, kStartWithMarker) != nullptr;
 }
 
-bool WriteLikePattern(Connection* connection, const char* text, ClauseText& output) {
+bool TranslateLikeMarker(Connection* connection, const char* text, ClauseText& output) {
   const char* like = std::strstr(text, kLikeMarker);
   const char* startWith = std::strstr(text, kStartWithMarker);
   if (like == nullptr && startWith == nullptr) return false;

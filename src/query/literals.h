@@ -102,7 +102,7 @@ bool HasLikeMarker(const char* text);
 // itself and is "%", "_" or "!" gets "!" before it, and the pattern is followed by
 // " {escape '!'}" (" ESCAPE '!'" on MariaDB and MySQL, whose driver does not translate the
 // ODBC form); without one they stay wildcards.
-bool WriteLikePattern(Connection* connection, const char* text, ClauseText& output);
+bool TranslateLikeMarker(Connection* connection, const char* text, ClauseText& output);
 
 // True when a table whose tableAlias equals `alias` has a field named `fieldName` whose
 // sqlType is SQL_TIMESTAMP; both comparisons are case-sensitive. Null entries, aliases and

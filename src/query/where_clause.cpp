@@ -156,7 +156,7 @@ PhysResult WriteRange(const ItemContext& context, const SelectionRange& range, C
       text.Append(like ? " NOT LIKE " : " <> ");
     }
     if (like) {
-      WriteLikePattern(context.connection, value, text);
+      TranslateLikeMarker(context.connection, value, text);
     } else {
       text.Append(low.Text(), low.Length());
     }

@@ -19,7 +19,7 @@ struct ParameterList;
 //     item's matchRanges is nonzero (the field lies in one of them), by AND when it is zero
 //     (it lies in none);
 //   - a range whose two bounds are the same value is one comparison, " = " or " <> ", or a
-//     LIKE / NOT LIKE pattern when the value holds a marker word (WriteLikePattern);
+//     LIKE / NOT LIKE pattern when the value holds a marker word (TranslateLikeMarker);
 //   - any other range compares with its bounds: matchRanges nonzero  >= / > low AND
 //     <= / < high; zero  < / <= low OR > / >= high (by inclusivity), in parentheses when
 //     both bounds are present and the item has several ranges or matchRanges is zero.

@@ -396,7 +396,7 @@ TEST(FormatLiteralTest, TextsAreOneLiteralInTheConnectionsRules) {
 // ---------------------------------------------------------------------------------------
 // LIKE markers
 
-TEST(WriteLikePatternTest, PatternsInEachConnectionsRules) {
+TEST(TranslateLikeMarkerTest, PatternsInEachConnectionsRules) {
   const RuledCase cases[] = {
       {"TAMARIND_LIKEAB*C?", "'AB%C_'", "'AB%C_' {escape '!'}", "'AB%C_' ESCAPE '!'"},
       {"TAMARIND_STARTWITHSmith", "'Smith%'", "'Smith%' {escape '!'}", "'Smith%' ESCAPE '!'"},
@@ -431,10 +431,10 @@ TEST(WriteLikePatternTest, PatternsInEachConnectionsRules) {
     RuledConnection rules[] = {SqliteRules(), PostgresRules(), MariaDbRules()};
     for (int i = 0; i < 3; ++i) {
       ClauseText measure;
-      EXPECT_TRUE(WriteLikePattern(&rules[i].connection, c.text, measure)) << c.text;
+      EXPECT_TRUE(TranslateLikeMarker(&rules[i].connection, c.text, measure)) << c.text;
       std::string buffer(measure.Length() + 1, '\0');
       ClauseText write(&buffer[0], buffer.size());
-      EXPECT_TRUE(WriteLikePattern(&rules[i].connection, c.text, write)) << c.text;
+      EXPECT_TRUE(TranslateLikeMarker(&rules[i].connection, c.text, write)) << c.text;
       EXPECT_STREQ(buffer.c_str(), expected[i]) << c.text << ", rules " << i;
       EXPECT_EQ(write.Length(), measure.Length()) << c.text;
       EXPECT_FALSE(write.Overflowed()) << c.text;
@@ -442,12 +442,12 @@ TEST(WriteLikePatternTest, PatternsInEachConnectionsRules) {
   }
 }
 
-TEST(WriteLikePatternTest, TextsWithoutAMarkerWriteNothing) {
+TEST(TranslateLikeMarkerTest, TextsWithoutAMarkerWriteNothing) {
   // The markers are case-sensitive.
   for (const char* text : {"West", "tamarind_likeA*", "TAMARIND_LIK", ""}) {
     EXPECT_FALSE(HasLikeMarker(text)) << text;
     ClauseText measure;
-    EXPECT_FALSE(WriteLikePattern(nullptr, text, measure)) << text;
+    EXPECT_FALSE(TranslateLikeMarker(nullptr, text, measure)) << text;
     EXPECT_EQ(measure.Length(), 0u) << text;
   }
 }
