@@ -1,0 +1,419 @@
+// The plug-in's dialogs and its record-count question as a person uses them, on a real display
+// (wine with an X server): opened through the exports, driven by keys and clicks posted to
+// the controls (the dialog manager turns them into what the dialog procedure sees), and
+// checked with Win32 calls: every control inside its dialog, the parameter list showing
+// whole rows, the value selected when its box takes the focus, Enter keeping a typed value,
+// and Esc on the question not running the query.
+//
+//   dialog_x11_test.exe PLUGIN_DLL DATA_SOURCE HOST_EXE REPORT [PICTURE_DIR]
+//
+// DATA_SOURCE is an ODBC data source of the sample database; HOST_EXE the reference host,
+// which runs REPORT (a report with a record-count estimate) and so asks the question. With
+// PICTURE_DIR, pictures of the dialogs and the question are written there as BMP files
+// (win-options.bmp, win-params.bmp, win-count-question.bmp).
+#include <windows.h>
+
+#include <sqlext.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dialog_driving.h"
+#include "tamarind/host_records.h"
+#include "test_report.h"
+
+namespace {
+
+using tamarind::wintest::ControlText;
+using tamarind::wintest::LoadPlugin;
+using tamarind::wintest::Plugin;
+using tamarind::wintest::SimulatedUser;
+using tamarind::wintest::TestCase;
+
+// Control ids of the dialogs (src/resources/dialogs.inc).
+constexpr int kTablesBox = 4200;
+constexpr int kNameEdit = 4101;
+constexpr int kValueEdit = 103;
+constexpr int kParamList = 105;
+constexpr int kWholeRowsAtLeast = 8;
+
+std::string g_pictures;  // where pictures go; empty: none
+
+// --- Input as the dialog manager gets it -----------------------------------------------
+
+// A key pressed and released on the focused control: posted, so that the dialog's message
+// loop (IsDialogMessage) handles it as it handles typing.
+void PressKey(UINT key) {
+  HWND focus = GetFocus();
+  PostMessageA(focus, WM_KEYDOWN, key, 1);
+  PostMessageA(focus, WM_KEYUP, key, 0xC0000001);
+}
+
+void TypeChars(const char* text) {
+  HWND focus = GetFocus();
+  for (const char* c = text; *c != '\0'; ++c) {
+    PostMessageA(focus, WM_CHAR, static_cast<unsigned char>(*c), 1);
+  }
+}
+
+// A left click in the middle of a control.
+void ClickControl(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  RECT client;
+  GetClientRect(control, &client);
+  LPARAM at = MAKELPARAM((client.right - client.left) / 2, (client.bottom - client.top) / 2);
+  PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageA(control, WM_LBUTTONUP, 0, at);
+}
+
+// --- Checks ----------------------------------------------------------------------------
+
+struct ChildCheck {
+  HWND dialog;
+  RECT client;  // the dialog's client area, in screen coordinates
+  std::vector<std::string> outside;
+};
+
+BOOL CALLBACK CheckChild(HWND child, LPARAM param) {
+  auto* check = reinterpret_cast<ChildCheck*>(param);
+  if (GetParent(child) != check->dialog || !IsWindowVisible(child)) return TRUE;
+  RECT rect;
+  GetWindowRect(child, &rect);
+  if (rect.left < check->client.left || rect.top < check->client.top ||
+      rect.right > check->client.right || rect.bottom > check->client.bottom) {
+    char text[128] = "";
+    GetWindowTextA(child, text, sizeof text);
+    check->outside.push_back("control " + std::to_string(GetDlgCtrlID(child)) + " \"" + text +
+                             "\"");
+  }
+  return TRUE;
+}
+
+// Every control of the dialog lies wholly inside its client area.
+void ExpectControlsInside(TestCase& test, HWND dialog) {
+  ChildCheck check{dialog, {}, {}};
+  GetClientRect(dialog, &check.client);
+  MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT*>(&check.client), 2);
+  EnumChildWindows(dialog, &CheckChild, reinterpret_cast<LPARAM>(&check));
+  for (const std::string& control : check.outside) {
+    test.Expect(false, control + " reaches outside the dialog");
+  }
+}
+
+// The dialog stands centred on the work area (it has no owner here), to a pixel or two.
+void ExpectCentred(TestCase& test, HWND dialog) {
+  RECT own;
+  RECT area;
+  GetWindowRect(dialog, &own);
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+  LONG dx = (own.left - area.left) - (area.right - own.right);
+  LONG dy = (own.top - area.top) - (area.bottom - own.bottom);
+  test.Expect(dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2,
+              "the dialog is not centred: " + std::to_string(dx) + ", " + std::to_string(dy));
+}
+
+// --- Pictures --------------------------------------------------------------------------
+
+// The window as the screen shows it, into PICTURE_DIR/NAME.bmp (24 bits a pixel).
+void TakePicture(HWND window, const char* name) {
+  if (g_pictures.empty()) return;
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  RECT rect;
+  GetWindowRect(window, &rect);
+  int width = rect.right - rect.left;
+  int height = rect.bottom - rect.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  SelectObject(memory, previous);
+  BITMAPINFOHEADER info = {};
+  info.biSize = sizeof info;
+  info.biWidth = width;
+  info.biHeight = height;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biCompression = BI_RGB;
+  int stride = (width * 3 + 3) & ~3;
+  std::vector<unsigned char> pixels(static_cast<size_t>(stride) * height);
+  GetDIBits(memory, bitmap, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&info),
+            DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  BITMAPFILEHEADER file = {};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+  std::string path = g_pictures + "\\" + name + ".bmp";
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return;
+  std::fwrite(&file, sizeof file, 1, out);
+  std::fwrite(&info, sizeof info, 1, out);
+  std::fwrite(pixels.data(), 1, pixels.size(), out);
+  std::fclose(out);
+}
+
+// --- The options dialog ----------------------------------------------------------------
+
+void TestOptionsDialog(const Plugin& plugin, const char* dataSource) {
+  TestCase test("FETCH_OPTIONS_DLG on a display: laid out inside itself, centred, Esc cancels");
+  tamarind::LogOnInfo info;
+  std::memset(&info, 0, sizeof info);
+  std::snprintf(info.dataSourceName, sizeof info.dataSourceName, "%s", dataSource);
+  tamarind::Connection* connection = nullptr;
+  char errorText[256] = "";
+  if (!test.ExpectEqual(plugin.logOn(&info, &connection, nullptr, 0, errorText), 0,
+                        std::string("log-on (") + errorText + ")")) {
+    return;
+  }
+  tamarind::TableListOptions options;
+  std::memset(&options, 0, sizeof options);
+  options.listTables = 1;
+  options.listViews = 1;
+  options.showOptionsDialog = 1;
+  SimulatedUser user({
+      [&](HWND dialog) {
+        ExpectControlsInside(test, dialog);
+        ExpectCentred(test, dialog);
+        ClickControl(dialog, kNameEdit);
+      },
+      [&](HWND) { TypeChars("Cust%"); },
+      [&](HWND dialog) {
+        test.ExpectEqual(ControlText(dialog, kNameEdit), std::string("Cust%"), "typed pattern");
+        TakePicture(dialog, "win-options");
+        PressKey(VK_ESCAPE);
+      },
+  });
+  constexpr uint16_t kMax = 64;
+  char* names[kMax] = {};
+  int16_t kinds[kMax] = {};
+  int32_t count = 0;
+  tamarind::PhysResult result =
+      plugin.fetchTables(connection, 0, names, kinds, kMax, &count, &options, errorText);
+  plugin.freeTables(names, count, errorText);
+  test.Expect(user.StepsTaken() == 3 && !user.LeftOpen(), "the dialog was not answered");
+  test.ExpectEqual(result, 6, "Esc cancels");
+  test.ExpectEqual(std::string(options.tableNamePattern), std::string(), "options unchanged");
+  plugin.logOff(connection, 0);
+}
+
+// --- The parameter dialog --------------------------------------------------------------
+
+// Ten integer parameters, the last with a value longer than the list is wide.
+struct TenParams {
+  char names[10][16] = {};
+  int32_t values[10] = {};
+  tamarind::ProcParam params[10] = {};
+  tamarind::ProcParam* items[10] = {};
+  char longName[16] = "p_note";
+  char longValue[160] = "";
+  tamarind::ProcParamList list{};
+
+  TenParams() {
+    for (int i = 0; i < 10; ++i) {
+      std::snprintf(names[i], sizeof names[i], "p_%d", i + 1);
+      values[i] = i * 7;
+      params[i].sqlType = SQL_INTEGER;
+      params[i].value = &values[i];
+      params[i].name = names[i];
+      params[i].precision = 10;
+      params[i].valueLength = 4;
+      items[i] = &params[i];
+    }
+    std::snprintf(longValue, sizeof longValue, "%s",
+                  "a note much longer than the list is wide, which the list scrolls to show");
+    params[9].sqlType = SQL_VARCHAR;
+    params[9].value = longValue;
+    params[9].name = longName;
+    params[9].precision = 150;
+    params[9].valueLength = static_cast<int32_t>(std::strlen(longValue) + 1);
+    list.items = items;
+    list.count = 10;
+  }
+};
+
+std::pair<DWORD, DWORD> Selection(HWND dialog, int id) {
+  DWORD start = 0;
+  DWORD end = 0;
+  SendDlgItemMessageA(dialog, id, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                      reinterpret_cast<LPARAM>(&end));
+  return {start, end};
+}
+
+void ExpectWholeValueSelected(TestCase& test, HWND dialog, const char* how) {
+  std::pair<DWORD, DWORD> selected = Selection(dialog, kValueEdit);
+  DWORD length = static_cast<DWORD>(ControlText(dialog, kValueEdit).size());
+  test.Expect(GetFocus() == GetDlgItem(dialog, kValueEdit),
+              std::string("the value box has no focus after ") + how);
+  test.Expect(length > 0 && selected.first == 0 && selected.second == length,
+              std::string("the value is not selected whole after ") + how + ": " +
+                  std::to_string(selected.first) + " to " + std::to_string(selected.second) +
+                  " of " + std::to_string(length));
+}
+
+void TestParamDialog(const Plugin& plugin) {
+  TestCase test("SP_INPUTS_DLG on a display: whole rows, the value selected, Enter keeps it");
+  TenParams host;
+  SimulatedUser user({
+      [&](HWND dialog) {
+        ExpectControlsInside(test, dialog);
+        ExpectCentred(test, dialog);
+        HWND list = GetDlgItem(dialog, kParamList);
+        RECT client;
+        GetClientRect(list, &client);
+        LRESULT rowHeight = SendMessageA(list, LB_GETITEMHEIGHT, 0, 0);
+        LONG height = client.bottom - client.top;
+        if (test.Expect(rowHeight > 0, "no row height")) {
+          test.ExpectEqual(static_cast<long>(height % rowHeight), 0L,
+                           "the list shows a part of a row");
+          test.Expect(height / rowHeight >= kWholeRowsAtLeast,
+                      "the list shows " + std::to_string(height / rowHeight) + " rows");
+        }
+        LRESULT extent = SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0);
+        test.Expect(extent > client.right - client.left,
+                    "the long value cannot be scrolled to: extent " + std::to_string(extent));
+        TakePicture(dialog, "win-params");
+        // The focus is on OK: Tab goes on to Cancel, then round to the value box.
+        PressKey(VK_TAB);
+        PressKey(VK_TAB);
+      },
+      [&](HWND dialog) {
+        ExpectWholeValueSelected(test, dialog, "Tab");
+        TypeChars("42");
+      },
+      [&](HWND dialog) {
+        test.ExpectEqual(ControlText(dialog, kValueEdit), std::string("42"),
+                         "typing replaces the selected value");
+        PressKey(VK_RETURN);  // Enter in the value box: into the row, the dialog stays
+      },
+      [&](HWND dialog) {
+        test.Expect(IsWindowVisible(dialog) != FALSE, "Enter in the value box closed the dialog");
+        test.Expect(GetFocus() == GetDlgItem(dialog, kParamList), "the focus is not on the list");
+        // The next row, then a click into the value box.
+        PressKey(VK_DOWN);
+      },
+      [&](HWND dialog) {
+        ClickControl(dialog, kValueEdit);
+      },
+      [&](HWND dialog) {
+        ExpectWholeValueSelected(test, dialog, "a click");
+        test.ExpectEqual(ControlText(dialog, kValueEdit), std::string("7"), "row 2's value");
+        TypeChars("99");
+      },
+      [&](HWND dialog) {
+        // OK with a click takes the typed value into its row first.
+        ClickControl(dialog, IDOK);
+      },
+  });
+  tamarind::ProcParamList* copy = nullptr;
+  tamarind::PhysResult result = plugin.prompt(&host.list, &copy, 0);
+  test.Expect(user.StepsTaken() == 7 && !user.LeftOpen(),
+              "the dialog was not answered (" + std::to_string(user.StepsTaken()) + " steps)");
+  test.ExpectEqual(result, 0, "result");
+  if (test.Expect(copy != nullptr && copy->count == 10, "a copy of ten parameters")) {
+    int32_t first = -1;
+    int32_t second = -1;
+    std::memcpy(&first, copy->items[0]->value, 4);
+    std::memcpy(&second, copy->items[1]->value, 4);
+    test.ExpectEqual(first, 42, "the value given with Enter");
+    test.ExpectEqual(second, 99, "the value given with OK");
+  }
+  plugin.freeParams(&copy, 0);
+}
+
+// --- The record-count question ---------------------------------------------------------
+
+// The reference host runs the report and asks the question; Esc on it must not run the query.
+void TestCountQuestion(const char* hostExe, const char* report) {
+  TestCase test("the record-count question on a display: Esc does not run the query");
+  char outPath[MAX_PATH];
+  char directory[MAX_PATH];
+  GetTempPathA(sizeof directory, directory);
+  GetTempFileNameA(directory, "cq", 0, outPath);
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE out = CreateFileA(outPath, GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  PROCESS_INFORMATION process = {};
+  std::string command = std::string("\"") + hostExe + "\" run \"" + report + "\" --csv";
+  if (!test.Expect(CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                  nullptr, &startup, &process) != FALSE,
+                   "the host does not start")) {
+    CloseHandle(out);
+    return;
+  }
+  CloseHandle(out);
+  // The question's box, polled for a bounded time.
+  HWND box = nullptr;
+  for (int i = 0; i < 1200 && box == nullptr; ++i) {
+    box = FindWindowA("#32770", "Estimating Results from Server");
+    if (box == nullptr && WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0) break;
+  }
+  if (test.Expect(box != nullptr, "the question did not appear")) {
+    char text[256] = "";
+    HWND child = nullptr;
+    while ((child = FindWindowExA(box, child, "Static", nullptr)) != nullptr && text[0] == '\0') {
+      GetWindowTextA(child, text, sizeof text);
+    }
+    test.Expect(std::strstr(text, "records will be returned.") != nullptr,
+                std::string("the question reads \"") + text + "\"");
+    // The box must have painted itself before it can be pictured.
+    for (int i = 0; i < 40 && !IsWindowVisible(box); ++i) Sleep(50);
+    if (!g_pictures.empty()) Sleep(500);
+    TakePicture(box, "win-count-question");
+    // Esc on the box's focused button, as the keyboard sends it.
+    GUITHREADINFO thread = {};
+    thread.cbSize = sizeof thread;
+    GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &thread);
+    HWND focus = thread.hwndFocus != nullptr ? thread.hwndFocus : box;
+    PostMessageA(focus, WM_KEYDOWN, VK_ESCAPE, 1);
+    PostMessageA(focus, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+  }
+  bool ended = WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
+  if (!ended) TerminateProcess(process.hProcess, 1);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  std::string output;
+  if (FILE* file = std::fopen(outPath, "rb")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) output.append(buffer, got);
+    std::fclose(file);
+  }
+  DeleteFileA(outPath);
+  test.Expect(ended, "the host did not end after Esc");
+  test.ExpectEqual(static_cast<int>(status), 3, "exit status (3: the user cancelled)");
+  test.Expect(output.find("Customers.") == std::string::npos,
+              "the query ran after Esc: " + output);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr,
+                 "usage: dialog_x11_test.exe PLUGIN_DLL DATA_SOURCE HOST_EXE REPORT "
+                 "[PICTURE_DIR]\n");
+    return 2;
+  }
+  if (argc == 6) g_pictures = argv[5];
+  Plugin plugin;
+  if (!LoadPlugin(argv[1], &plugin)) return 1;
+  plugin.init(0);
+  TestOptionsDialog(plugin, argv[2]);
+  TestParamDialog(plugin);
+  plugin.term(0);
+  TestCountQuestion(argv[3], argv[4]);
+  return tamarind::wintest::ExitStatus();
+}
