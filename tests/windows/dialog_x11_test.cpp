@@ -327,6 +327,26 @@ void TestParamDialog(const Plugin& plugin) {
 
 // --- The record-count question ---------------------------------------------------------
 
+struct BoxSearch {
+  DWORD process;
+  HWND box;
+};
+
+// A visible dialog-class window of the process: the message box.
+BOOL CALLBACK FindBoxOf(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<BoxSearch*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  char className[16] = "";
+  GetClassNameA(window, className, sizeof className);
+  if (owner == search->process && std::strcmp(className, "#32770") == 0 &&
+      IsWindowVisible(window)) {
+    search->box = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // The reference host runs the report and asks the question; Esc on it must not run the query.
 void TestCountQuestion(const char* hostExe, const char* report) {
   TestCase test("the record-count question on a display: Esc does not run the query");
@@ -352,19 +372,21 @@ void TestCountQuestion(const char* hostExe, const char* report) {
     return;
   }
   CloseHandle(out);
-  // The question's box, polled for a bounded time.
-  HWND box = nullptr;
-  for (int i = 0; i < 1200 && box == nullptr; ++i) {
-    box = FindWindowA("#32770", "Estimating Results from Server");
-    if (box == nullptr && WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0) break;
+  // The question's box (in whatever language it asks), polled for a bounded time.
+  BoxSearch search{process.dwProcessId, nullptr};
+  for (int i = 0; i < 1200 && search.box == nullptr; ++i) {
+    EnumWindows(&FindBoxOf, reinterpret_cast<LPARAM>(&search));
+    if (search.box == nullptr && WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0) break;
   }
+  HWND box = search.box;
   if (test.Expect(box != nullptr, "the question did not appear")) {
     char text[256] = "";
     HWND child = nullptr;
     while ((child = FindWindowExA(box, child, "Static", nullptr)) != nullptr && text[0] == '\0') {
       GetWindowTextA(child, text, sizeof text);
     }
-    test.Expect(std::strstr(text, "records will be returned.") != nullptr,
+    // The count of the sample's customers is in the question.
+    test.Expect(std::strchr(text, '6') != nullptr,
                 std::string("the question reads \"") + text + "\"");
     // The box must have painted itself before it can be pictured.
     for (int i = 0; i < 40 && !IsWindowVisible(box); ++i) Sleep(50);
