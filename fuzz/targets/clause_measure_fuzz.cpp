@@ -12,7 +12,7 @@
 // Properties:
 //   - a query the measuring pass accepts is written whole: no clause is longer than its
 //     measure or overflows, and the assembly fits the sizes made from the measures (with no
-//     line break or tab left in the statement);
+//     line break or tab left in the statement outside its text literals);
 //   - the bindings never exceed the arrays the query state sized for them, are numbered in
 //     SELECT-list order, and every memo binding has its spool after the writing pass;
 //   - a failed allocation is answered with 2, and nothing is left allocated.
@@ -154,9 +154,25 @@ void CheckPasses(const uint8_t* data, size_t size) {
     FUZZ_CHECK(assembled == kPhysSuccess, "the statement does not fit %zu bytes: %d [%s]",
                statementSize, assembled, statement.get());
     FUZZ_CHECK(std::strlen(statement.get()) < statementSize, "statement not terminated");
+    // Inside a text literal they stay: the literal holds what the host typed.
+    bool backslashEscapes = query.connection->LiteralRules().backslashEscapes;
+    bool inLiteral = false;
     for (const char* c = statement.get(); *c != '\0'; ++c) {
+      if (inLiteral) {
+        if (*c == '\\' && backslashEscapes && c[1] != '\0') {
+          ++c;
+        } else if (*c == '\'') {
+          if (c[1] == '\'') {
+            ++c;
+          } else {
+            inLiteral = false;
+          }
+        }
+        continue;
+      }
       FUZZ_CHECK(*c < 8 || *c > 13, "a line break or tab reaches the driver: [%s]",
                  statement.get());
+      inLiteral = *c == '\'';
     }
     return;
   }
