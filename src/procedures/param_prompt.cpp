@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "catalog/data_file.h"
+#include "catalog/proc_param_list.h"
+#include "odbc/result_codes.h"
 #include "odbc/table_names.h"
 #include "platform/dialog_layout.h"
 #include "platform/platform.h"
 #include "platform/wait_cursor.h"
 #include "resources/resource_instance.h"
-#include "odbc/result_codes.h"
-#include "catalog/proc_param_list.h"
 #include "support/bounded_text.h"
 #include "support/memory.h"
 
@@ -229,7 +229,8 @@ const char* ValueKind(int16_t sqlType) {
 }
 
 void NoteValueKind(HWND dialog, int row) {
-  const ProcParam* param = g_dialog.list != nullptr ? Item(*g_dialog.list, static_cast<uint32_t>(row)) : nullptr;
+  const ProcParam* param =
+      g_dialog.list != nullptr ? Item(*g_dialog.list, static_cast<uint32_t>(row)) : nullptr;
   if (param == nullptr) return;
   ToList(dialog, LB_SETITEMDATA, static_cast<WPARAM>(row),
          reinterpret_cast<LPARAM>(ValueKind(param->sqlType)));

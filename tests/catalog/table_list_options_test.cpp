@@ -11,6 +11,7 @@
 #include "platform/posix/automation.h"
 #include "resources/resource_instance.h"
 #include "support/plugin_scope.h"
+#include "support/ui_script_lines.h"
 
 namespace tamarind {
 namespace {
@@ -167,11 +168,9 @@ TEST_F(TableListOptionsTest, PatternCutEndsOnAWholeCharacter) {
 
 TEST_F(TableListOptionsTest, ScriptedUser) {
   platform::posix::SetUiScript(
-      "dialog FETCH_OPTIONS_DLG\n"
-      "uncheck 4200\n"
-      "check 4304\n"
-      "type 4101 Cust%\n"
-      "click 1\n");
+      testing::ui::Dialog("FETCH_OPTIONS_DLG") + testing::ui::Uncheck(kTablesBox) +
+      testing::ui::Check(kProceduresBox) + testing::ui::Type(kTableNamePatternEdit, "Cust%") +
+      testing::ui::Click(IDOK));
   TableListOptions options = MakeRecord({1, 0, 0, 0, 0}, "", "DBO");
   EXPECT_EQ(ShowTableListOptions(&options), 0);
   EXPECT_EQ(options.listTables, 0);

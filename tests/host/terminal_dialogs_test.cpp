@@ -5,12 +5,12 @@
 // With $TAMARIND_SCREEN_DIR set, each test also writes what the terminal showed into that
 // directory (lin-NAME.txt), for scripts/screenshots.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -165,9 +165,12 @@ TEST_F(TerminalDialogs, OptionsDialogIsAskedQuestionByQuestion) {
   ASSERT_TRUE(host.started());
   // Tables and views are on (the host's default), the rest off; Enter keeps each.
   const char* answers[][2] = {
-      {"Tables? [Y/n] ", "\r"},           {"Views? [Y/n] ", "n\r"},
-      {"System Tables? [y/N] ", "\r"},    {"Synonyms? [y/N] ", "\r"},
-      {"Stored Procedures? [y/N] ", "\r"}, {"Table Name LIKE [] ", "Cust%\r"},
+      {"Tables? [Y/n] ", "\r"},
+      {"Views? [Y/n] ", "n\r"},
+      {"System Tables? [y/N] ", "\r"},
+      {"Synonyms? [y/N] ", "\r"},
+      {"Stored Procedures? [y/N] ", "\r"},
+      {"Table Name LIKE [] ", "Cust%\r"},
       {"Creator LIKE [] ", "\r"},
   };
   for (const auto& answer : answers) {

@@ -55,7 +55,7 @@ TEST_F(TerminalFrontEndTest, AnswersThatAreNoValueAreAskedAgain) {
       {"maybe\nn\n\n\n", IDOK, "Alpha? [y/N] Answer y or n.\nAlpha? [y/N] "},
       {"\n \nx\n\n", IDOK, "OK? [Y/n/e] Answer y (OK), n (Cancel) or e (edit again).\n"},
       {"\nJo\ne\nyes\n\n\n", IDOK, "Alpha yes, Name \"Jo\"."},  // e: everything again
-      {"\n\nn\n", IDCANCEL, "OK? [Y/n/e] "},                   // n: Cancel
+      {"\n\nn\n", IDCANCEL, "OK? [Y/n/e] "},                    // n: Cancel
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -88,8 +88,8 @@ TEST_F(TerminalFrontEndTest, ColonLinesAreActions) {
   EXPECT_THAT(output, HasSubstr("unknown action 'frobnicate'. :check ID"));
   EXPECT_THAT(output,
               HasSubstr("\"Test Dialog\": check \"Beta\": the control is disabled; ignored"));
-  EXPECT_THAT(probe_.log, ElementsAre("init default=10 param=0", "30 selchange sel=1",
-                                      "1 clicked from=1"));
+  EXPECT_THAT(probe_.log,
+              ElementsAre("init default=10 param=0", "30 selchange sel=1", "1 clicked from=1"));
 }
 
 TEST_F(TerminalFrontEndTest, MessageBoxOfTheDialogAsksOnTheSameTerminal) {

@@ -12,6 +12,7 @@
 #include "platform/posix/terminal_front_end.h"
 #include "platform/ui_test_dialog.h"
 #include "support/temp_dir.h"
+#include "support/ui_script_lines.h"
 
 namespace tamarind::testing {
 namespace {
@@ -77,19 +78,14 @@ TEST(UiScriptLineTest, CommentsBlankAndMalformedLines) {
 using UiScriptTest = UiTest;
 
 TEST_F(UiScriptTest, ScriptActsAsTheUser) {
-  posix::SetUiScript(
-      "# options for the test dialog\n"
-      "dialog TEST_DLG\n"
-      "\n"
-      "check 10\n"
-      "type 20 two words\n"
-      "focus 21\n"
-      "click 1\n");
+  posix::SetUiScript("# options for the test dialog\n" + ui::Dialog("TEST_DLG") + "\n" +
+                     ui::Check(kAlphaBox) + ui::Type(kNameEdit, "two words") +
+                     ui::Focus(kNoteEdit) + ui::Click(IDOK));
   EXPECT_EQ(Show("TEST_DLG"), IDOK);
-  EXPECT_THAT(probe_.log, ElementsAre("init default=10 param=0", "10 clicked checked=1",
-                                      "20 setfocus", "20 change text=two words focus=20",
-                                      "20 killfocus", "21 setfocus", "21 killfocus",
-                                      "1 clicked from=1"));
+  EXPECT_THAT(probe_.log,
+              ElementsAre("init default=10 param=0", "10 clicked checked=1", "20 setfocus",
+                          "20 change text=two words focus=20", "20 killfocus", "21 setfocus",
+                          "21 killfocus", "1 clicked from=1"));
   EXPECT_FALSE(posix::PeekUiScriptLine().has_value());
 }
 
@@ -100,14 +96,15 @@ TEST_F(UiScriptTest, ListBoxRowsAreSelected) {
                                     reinterpret_cast<LPARAM>(row));
     }
   };
-  posix::SetUiScript("dialog TEST_DLG\nselect 30 1\nselect 30 7\nuncheck 10\nclick 1\n");
+  posix::SetUiScript(ui::Dialog("TEST_DLG") + ui::Select(kRowList, 1) + ui::Select(kRowList, 7) +
+                     ui::Uncheck(kAlphaBox) + ui::Click(IDOK));
   EXPECT_EQ(Show("TEST_DLG"), IDOK);
   EXPECT_THAT(probe_.log,
               ElementsAre("init default=10 param=0", "30 selchange sel=1", "1 clicked from=1"));
 }
 
 TEST_F(UiScriptTest, MismatchingDialogLineCancelsAndStaysUnread) {
-  posix::SetUiScript("dialog inner_dlg\nclick 1\n");
+  posix::SetUiScript(ui::Dialog("inner_dlg") + ui::Click(IDOK));
   EXPECT_EQ(Show("TEST_DLG"), IDCANCEL);
   EXPECT_THAT(probe_.log, ElementsAre("init default=10 param=0", "2 clicked from=2"));
   // The line waits for the dialog it names (compared without regard to case).
@@ -115,14 +112,14 @@ TEST_F(UiScriptTest, MismatchingDialogLineCancelsAndStaysUnread) {
 }
 
 TEST_F(UiScriptTest, ActionLineWithoutItsDialogLineCancels) {
-  posix::SetUiScript("click 1\n");
+  posix::SetUiScript(ui::Click(IDOK));
   EXPECT_EQ(Show("TEST_DLG"), IDCANCEL);
   ASSERT_TRUE(posix::PeekUiScriptLine().has_value());
   EXPECT_EQ(posix::PeekUiScriptLine()->verb, UiVerb::kClick);
 }
 
 TEST_F(UiScriptTest, DialogStillOpenWhenItsActionsRunOutIsCancelled) {
-  posix::SetUiScript("dialog TEST_DLG\ncheck 10\n");
+  posix::SetUiScript(ui::Dialog("TEST_DLG") + ui::Check(kAlphaBox));
   EXPECT_EQ(Show("TEST_DLG"), IDCANCEL);
   EXPECT_THAT(probe_.log,
               ElementsAre("init default=10 param=0", "10 clicked checked=1", "2 clicked from=2"));
@@ -133,7 +130,8 @@ TEST_F(UiScriptTest, DialogStillOpenWhenItsActionsRunOutIsCancelled) {
 }
 
 TEST_F(UiScriptTest, NextDialogLineEndsTheActionsOfTheCurrentDialog) {
-  posix::SetUiScript("dialog TEST_DLG\ncheck 10\ndialog INNER_DLG\nclick 1\n");
+  posix::SetUiScript(ui::Dialog("TEST_DLG") + ui::Check(kAlphaBox) + ui::Dialog("INNER_DLG") +
+                     ui::Click(IDOK));
   EXPECT_EQ(Show("TEST_DLG"), IDCANCEL);
   EXPECT_EQ(platform::DialogBoxParamA(Instance(), "INNER_DLG", nullptr, InnerDialogProc, 0), IDOK);
   EXPECT_THAT(probe_.log, ElementsAre("init default=10 param=0", "10 clicked checked=1",
@@ -142,15 +140,11 @@ TEST_F(UiScriptTest, NextDialogLineEndsTheActionsOfTheCurrentDialog) {
 
 TEST_F(UiScriptTest, AnswerLinesServeTheMessageBoxesOfTheDialog) {
   posix::SetUiScript(
-      "dialog TEST_DLG\n"
-      "click 40\n"
-      "# the procedure asks\n"
-      "answer no\n"
-      "click 40\n"
-      "answer cancel\n"  // not a button of MB_YESNO: the first button
-      "click 40\n"       // no answer line: the first button, the next line stays
-      "answer yes\n"     // no box is open: skipped
-      "click 1\n");
+      ui::Dialog("TEST_DLG") + ui::Click(kBoxButton) + "# the procedure asks\n" + ui::Answer("no") +
+      ui::Click(kBoxButton) + ui::Answer("cancel") +  // not a button of MB_YESNO: the first button
+      ui::Click(kBoxButton) +  // no answer line: the first button, the next line stays
+      ui::Answer("yes") +      // no box is open: skipped
+      ui::Click(IDOK));
   EXPECT_EQ(Show("TEST_DLG"), IDOK);
   EXPECT_THAT(probe_.log, ElementsAre("init default=10 param=0", "40 clicked from=40",
                                       "box answer=7", "40 clicked from=40", "box answer=6",
@@ -166,7 +160,8 @@ TEST_F(UiScriptTest, NestedDialogTakesItsOwnLines) {
                          std::to_string(platform::DialogBoxParamA(Instance(), "INNER_DLG", dialog,
                                                                   InnerDialogProc, 0)));
   };
-  posix::SetUiScript("dialog TEST_DLG\ncheck 10\ndialog INNER_DLG\nclick 1\ntype 20 x\n");
+  posix::SetUiScript(ui::Dialog("TEST_DLG") + ui::Check(kAlphaBox) + ui::Dialog("INNER_DLG") +
+                     ui::Click(IDOK) + ui::Type(kNameEdit, "x"));
   // The inner dialog reads its own dialog line and actions; the outer one then goes on with
   // the lines after them.
   EXPECT_EQ(Show("TEST_DLG"), IDCANCEL);
@@ -176,14 +171,16 @@ TEST_F(UiScriptTest, NestedDialogTakesItsOwnLines) {
 }
 
 TEST_F(UiScriptTest, MalformedLinesAreSkipped) {
-  posix::SetUiScript("dialog TEST_DLG\nbogus line\nselect 30\ncheck 10\nclick 1\n");
+  posix::SetUiScript(ui::Dialog("TEST_DLG") + "bogus line\nselect 30\n" + ui::Check(kAlphaBox) +
+                     ui::Click(IDOK));
   EXPECT_EQ(Show("TEST_DLG"), IDOK);
   EXPECT_THAT(probe_.log,
               ElementsAre("init default=10 param=0", "10 clicked checked=1", "1 clicked from=1"));
 }
 
 TEST_F(UiScriptTest, DisabledControlsIgnoreTheScript) {
-  posix::SetUiScript("dialog TEST_DLG\ncheck 11\nclick 999\nclick 1\n");
+  posix::SetUiScript(ui::Dialog("TEST_DLG") + ui::Check(kBetaBox) + ui::Click(999) +
+                     ui::Click(IDOK));
   EXPECT_EQ(Show("TEST_DLG"), IDOK);
   EXPECT_THAT(probe_.log, ElementsAre("init default=10 param=0", "1 clicked from=1"));
 }

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "catalog/data_file.h"
+#include "catalog/proc_param_list.h"
 #include "odbc/table_names.h"
 #include "platform/platform.h"
 #include "platform/posix/automation.h"
 #include "platform/posix/terminal_front_end.h"
-#include "resources/resource_instance.h"
 #include "procedures/param_list_support.h"
-#include "catalog/proc_param_list.h"
+#include "resources/resource_instance.h"
 #include "support/memory.h"
 #include "support/odbc_environment.h"
 #include "support/odbc_interposer.h"

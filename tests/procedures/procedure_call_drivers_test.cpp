@@ -29,6 +29,7 @@
 #include "query/query_state.h"
 #include "reading/record_reading.h"
 #include "support/temp_dir.h"
+#include "support/ui_script_lines.h"
 
 namespace tamarind::testing {
 namespace {
@@ -76,11 +77,12 @@ void PrintTo(const ProcedureCase& c, std::ostream* out) { *out << c.listed; }
 // The UI script lines that type one value per row of SP_INPUTS_DLG and confirm: each value
 // is transferred into its row when the next row is selected.
 std::string TypeAllRows(const Texts& values) {
-  std::string script = "dialog SP_INPUTS_DLG\n";
+  std::string script = testing::ui::Dialog("SP_INPUTS_DLG");
   for (size_t i = 0; i < values.size(); ++i) {
-    script += "select 105 " + std::to_string(i) + "\ntype 103 " + values[i] + "\n";
+    script += testing::ui::Select(kParamListBox, static_cast<int>(i)) +
+              testing::ui::Type(kParamValueEdit, values[i]);
   }
-  return script + "select 105 0\nclick 1\n";
+  return script + testing::ui::Select(kParamListBox, 0) + testing::ui::Click(IDOK);
 }
 
 class ProcedureDriversTest : public DriverFixture<ProcedureCase> {
@@ -205,8 +207,10 @@ TEST_P(ProcedureDriversTest, ListedOpenedDescribedRunAndRead) {
   ProcParamList* copy = nullptr;
   ASSERT_EQ(SQLFetchTableParamInfo(dataFile_, &copy, 0), 0);
   ProcParamList* edited = nullptr;
-  platform::posix::SetUiScript(
-      "dialog SP_INPUTS_DLG\nselect 105 1\ntype 103 2023-01-20\nclick 104\nclick 1\n");
+  platform::posix::SetUiScript(testing::ui::Dialog("SP_INPUTS_DLG") +
+                               testing::ui::Select(kParamListBox, 1) +
+                               testing::ui::Type(kParamValueEdit, "2023-01-20") +
+                               testing::ui::Click(kParamUpdateButton) + testing::ui::Click(IDOK));
   ASSERT_EQ(SQLPromptForTableParams(copy, &edited, 0), 0);
   SQLFreeTableParamInfo(&copy, 0);
   Texts editedValues = ValueTexts(*edited);

@@ -11,9 +11,8 @@
 // which runs REPORT (a report with a record-count estimate) and so asks the question. With
 // PICTURE_DIR, pictures of the dialogs and the question are written there as BMP files
 // (win-options.bmp, win-params.bmp, win-count-question.bmp).
-#include <windows.h>
-
 #include <sqlext.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstring>
@@ -119,7 +118,8 @@ void ExpectCentred(TestCase& test, HWND dialog) {
 // The window as the screen shows it, into PICTURE_DIR/NAME.bmp (24 bits a pixel).
 void TakePicture(HWND window, const char* name) {
   if (g_pictures.empty()) return;
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  RedrawWindow(window, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
   RECT rect;
   GetWindowRect(window, &rect);
   int width = rect.right - rect.left;
@@ -296,9 +296,7 @@ void TestParamDialog(const Plugin& plugin) {
         // The next row, then a click into the value box.
         PressKey(VK_DOWN);
       },
-      [&](HWND dialog) {
-        ClickControl(dialog, kValueEdit);
-      },
+      [&](HWND dialog) { ClickControl(dialog, kValueEdit); },
       [&](HWND dialog) {
         ExpectWholeValueSelected(test, dialog, "a click");
         test.ExpectEqual(ControlText(dialog, kValueEdit), std::string("7"), "row 2's value");
@@ -365,8 +363,8 @@ void TestCountQuestion(const char* hostExe, const char* report) {
   startup.hStdError = out;
   PROCESS_INFORMATION process = {};
   std::string command = std::string("\"") + hostExe + "\" run \"" + report + "\" --csv";
-  if (!test.Expect(CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                  nullptr, &startup, &process) != FALSE,
+  if (!test.Expect(CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                  &startup, &process) != FALSE,
                    "the host does not start")) {
     CloseHandle(out);
     return;
@@ -416,8 +414,7 @@ void TestCountQuestion(const char* hostExe, const char* report) {
   DeleteFileA(outPath);
   test.Expect(ended, "the host did not end after Esc");
   test.ExpectEqual(static_cast<int>(status), 3, "exit status (3: the user cancelled)");
-  test.Expect(output.find("Customers.") == std::string::npos,
-              "the query ran after Esc: " + output);
+  test.Expect(output.find("Customers.") == std::string::npos, "the query ran after Esc: " + output);
 }
 
 }  // namespace

@@ -62,11 +62,11 @@ class DialogSession {
   virtual bool IsOpen() const = 0;  // false once the procedure has called EndDialog
 
   // User actions.
-  virtual void Check(int id, bool checked) = 0;  // toggles a check box, BN_CLICKED
-  virtual void Focus(int id) = 0;                // focus; an edit gets EN_SETFOCUS
+  virtual void Check(int id, bool checked) = 0;            // toggles a check box, BN_CLICKED
+  virtual void Focus(int id) = 0;                          // focus; an edit gets EN_SETFOCUS
   virtual void Type(int id, const std::string& text) = 0;  // focus, set text, EN_CHANGE
-  virtual void Select(int id, int row) = 0;      // list-box selection, LBN_SELCHANGE
-  virtual void Click(int id) = 0;                // focus, BN_CLICKED (1 OK, 2 Cancel)
+  virtual void Select(int id, int row) = 0;                // list-box selection, LBN_SELCHANGE
+  virtual void Click(int id) = 0;                          // focus, BN_CLICKED (1 OK, 2 Cancel)
   // The keyboard: Enter is WM_COMMAND IDOK and Esc WM_COMMAND IDCANCEL, from wherever the
   // focus is (it does not move).
   virtual void PressEnter() = 0;
@@ -80,7 +80,7 @@ class DialogSession {
   // A row's description for the terminal: the text its item data (LB_SETITEMDATA) points
   // to, which a dialog procedure may set to a static text; empty when it set none.
   virtual std::string RowNote(int id, int row) const = 0;
-  virtual int Selection(int id) const = 0;                  // LB_ERR when none
+  virtual int Selection(int id) const = 0;  // LB_ERR when none
   virtual std::vector<int> TabStops(int id) const = 0;
   virtual int FocusedId() const = 0;  // 0 when no control has the focus
   // An edit's selected characters, [start, end); start == end is the caret alone.

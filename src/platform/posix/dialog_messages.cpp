@@ -193,8 +193,7 @@ void SelectEditText(ControlRecord* edit, WPARAM start, LPARAM end) {
     return;
   }
   size_t from = std::min(static_cast<size_t>(static_cast<uint32_t>(start)), length);
-  size_t to = static_cast<int>(end) < 0 ? length
-                                        : std::min(static_cast<size_t>(end), length);
+  size_t to = static_cast<int>(end) < 0 ? length : std::min(static_cast<size_t>(end), length);
   edit->selectionStart = std::min(from, to);
   edit->selectionEnd = std::max(from, to);
 }

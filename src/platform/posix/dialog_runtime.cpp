@@ -35,14 +35,14 @@
 namespace tamarind::platform {
 namespace {
 
+using posix::CallProcedure;
 using posix::ControlKind;
+using posix::ControlOf;
 using posix::ControlRecord;
 using posix::DialogDriver;
 using posix::DialogRecord;
 using posix::DialogSession;
 using posix::HandleOf;
-using posix::CallProcedure;
-using posix::ControlOf;
 using posix::kButtonTypeMask;
 using posix::MoveFocus;
 using posix::Notify;
@@ -275,9 +275,8 @@ class Session final : public DialogSession {
   // In the user's terms: the dialog's caption and the control's label.
   void Note(const char* action, int id, const char* why) const {
     if (notes_ == nullptr) return;
-    std::fprintf(notes_, "tamarind-odbc: \"%s\": %s \"%s\": %s; ignored\n",
-                 dialog_->text.c_str(), action, posix::ControlLabel(*dialog_->source, id).c_str(),
-                 why);
+    std::fprintf(notes_, "tamarind-odbc: \"%s\": %s \"%s\": %s; ignored\n", dialog_->text.c_str(),
+                 action, posix::ControlLabel(*dialog_->source, id).c_str(), why);
   }
 
   DialogRecord* dialog_;

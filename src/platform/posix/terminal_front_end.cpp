@@ -235,8 +235,7 @@ class Questions {
         valueList_.edit = control.id;
         afterEdit = true;
       } else if (afterEdit && IsClass(control.className, "BUTTON") && control.id != IDOK &&
-                 control.id != IDCANCEL &&
-                 (control.style & kButtonTypeMask) == BS_PUSHBUTTON) {
+                 control.id != IDCANCEL && (control.style & kButtonTypeMask) == BS_PUSHBUTTON) {
         valueList_.update = control.id;
         afterEdit = false;
       }

@@ -153,8 +153,8 @@ std::string Wrap(const std::string& text, int width) {
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
-    std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos
-                                                                         : end - start);
+    std::string paragraph =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     std::string current;
     size_t columns = 0;
     size_t at = 0;
