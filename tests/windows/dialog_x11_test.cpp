@@ -11,8 +11,10 @@
 // which runs REPORT (a report with a record-count estimate) and so asks the question. With
 // PICTURE_DIR, pictures of the dialogs and the question are written there as BMP files
 // (win-options.bmp, win-params.bmp, win-count-question.bmp).
-#include <sqlext.h>
+// windows.h first: the ODBC headers need its types.
 #include <windows.h>
+
+#include <sqlext.h>
 
 #include <cstdio>
 #include <cstring>
