@@ -80,6 +80,7 @@ set(TAMARIND_ODBC_SOURCES
   src/odbc/driver_traits.cpp
   src/odbc/literal_rules.cpp
   src/odbc/logon.cpp
+  src/odbc/server_waits.cpp
   src/odbc/data_sources.cpp
 )
 

@@ -14,6 +14,7 @@
 #include "platform/wait_cursor.h"
 #include "resources/resource_instance.h"
 #include "odbc/result_codes.h"
+#include "odbc/server_waits.h"
 #include "support/bounded_text.h"
 #include "support/memory.h"
 #include "resources/string_ids.h"
@@ -90,6 +91,7 @@ PhysResult AllocateConnection(OwnedConnection& owner, char* errorText) {
   } else {
     rc = SQLAllocConnect(connection->henv, &connection->hdbc);
     if (!OdbcSucceeded(rc)) connection->hdbc = SQL_NULL_HDBC;
+    if (OdbcSucceeded(rc)) ApplyLogOnTimeout(connection->hdbc);
   }
   if (!OdbcSucceeded(rc)) {
     PhysResult result = ReportOdbcResult(rc, connection, SQL_NULL_HSTMT, errorText);
@@ -101,10 +103,12 @@ PhysResult AllocateConnection(OwnedConnection& owner, char* errorText) {
 
 // Asks how the server reads text literals (literal_rules.h), makes every connection
 // read-only and chooses the lowest isolation level it offers among read uncommitted, read
-// committed and repeatable read. Every result is ignored.
+// committed and repeatable read; the profile's query timeout goes to every statement.
+// Every result is ignored.
 void ApplyConnectionOptions(Connection* connection) {
   AskLiteralRules(connection);
   SQLSetConnectOption(connection->hdbc, SQL_ACCESS_MODE, SQL_MODE_READ_ONLY);
+  ApplyQueryTimeout(connection->hdbc);
   SQLUINTEGER offered = 0;
   // Only a plain SQL_SUCCESS counts here: with SQL_SUCCESS_WITH_INFO the mask is not used.
   if (SQLGetInfo(connection->hdbc, SQL_TXN_ISOLATION_OPTION, &offered, sizeof offered,

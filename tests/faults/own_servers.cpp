@@ -172,6 +172,14 @@ bool OwnServers::Kill(Server server) {
   return true;
 }
 
+void OwnServers::Stop(Server server, bool stopped) {
+  pid_t main = FirstNumber(server == Server::kPostgres ? postgresPidFile_ : mariaDbPidFile_);
+  if (main <= 0) return;
+  std::vector<pid_t> processes = ChildrenOf(main);
+  processes.insert(processes.begin(), main);
+  for (pid_t pid : processes) kill(pid, stopped ? SIGSTOP : SIGCONT);
+}
+
 bool OwnServers::Resume() { return Script("resume"); }
 
 bool OwnServers::Run(Server server, const std::string& sql) {

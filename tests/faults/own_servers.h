@@ -32,6 +32,9 @@ class OwnServers {
   // SIGKILL of every process of the server; returns once none of them runs any more (at most
   // 20 s), false when one still does.
   bool Kill(Server server);
+  // SIGSTOP (stopped true) or SIGCONT of every process of the server: a server that stops
+  // answering, and one that goes on again.
+  void Stop(Server server, bool stopped);
   // Starts the servers that do not run again on their data (scripts/servers resume); false
   // with problem() set when that fails.
   bool Resume();

@@ -255,8 +255,8 @@ TEST_P(ServerFaultTest, KilledWhileMemosAreSpooled) {
   ReportFlow flow(exports_, Target("Many"));
   ASSERT_TRUE(flow.LogOn() && flow.Open() && flow.Execute())
       << flow.lastMessage() << Problems(flow);
-  // Four SQLGetData calls a row (the id, the label, two pieces of the memo): the 403rd asks for
-  // the second piece of row 101's memo.
+  // Each memo takes two SQLGetData pieces (the other columns one each, or none when they are
+  // bound): the 403rd call reads a piece of a memo value, a hundred rows or more in.
   layer::BeforeNthCall("SQLGetData", 403, [this] { Kill(); });
   bool ended = flow.ReadAll();
   ExpectCompleteOrReported(flow, ended);
@@ -278,6 +278,61 @@ TEST_P(ServerFaultTest, KilledBetweenTwoReportsOnOneConnection) {
   // The connection did not survive its server: the second report fails with a message.
   EXPECT_FALSE(flow.RunAnotherReport());
   EXPECT_EQ(flow.lastFailure(), 9) << flow.lastFailedExport() << ": " << flow.lastMessage();
+  flow.Finish();
+  RecordAnswer(flow);
+  ExpectReleasedAndAWorkingLogOn(flow);
+}
+
+// A server that stops answering (SIGSTOP) holds a log-on no longer than the profile's
+// "LogOnTimeout" where the driver honours SQL_LOGIN_TIMEOUT: psqlODBC does. MariaDB
+// Connector/ODBC 3.1.15 does not (its data source's CONN_TIMEOUT does; see the README).
+TEST_P(ServerFaultTest, AStoppedServerHoldsALogOnForTheLogOnTimeout) {
+  if (server() != Server::kPostgres || GetParam().streaming) {
+    GTEST_SKIP() << "measured on psqlODBC only: MariaDB Connector/ODBC 3.1.15 ignores "
+                    "SQL_LOGIN_TIMEOUT, and streaming does not change a log-on";
+  }
+  windir_.Write("vellum.ini", "[Tamarind Reports]\nLogOnTimeout=1\n");
+  servers_->Stop(server(), true);
+  // Should the log-on wait for ever after all, the server goes on after 20 s.
+  std::atomic<bool> done{false};
+  std::thread watchdog([this, &done] {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    servers_->Stop(server(), false);
+  });
+  auto start = std::chrono::steady_clock::now();
+  ReportFlow flow(exports_, Target("Customers"));
+  bool loggedOn = flow.LogOn();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  done = true;
+  watchdog.join();
+  RecordProperty("seconds", std::to_string(seconds));
+  EXPECT_FALSE(loggedOn);
+  EXPECT_EQ(flow.lastFailure(), 12);  // SQLConnect with the host's password, refused
+  EXPECT_LT(seconds, 15.0) << "the log-on waited for the server";
+  RecordAnswer(flow);
+  ExpectReleasedAndAWorkingLogOn(flow);
+}
+
+// The profile's "QueryTimeout" ends a query that runs too long, where the driver honours
+// SQL_QUERY_TIMEOUT: psqlODBC has the server cancel it (57014). MariaDB Connector/ODBC 3.1.15
+// refuses the option.
+TEST_P(ServerFaultTest, TheQueryTimeoutEndsASlowQuery) {
+  if (server() != Server::kPostgres) {
+    GTEST_SKIP() << "MariaDB Connector/ODBC 3.1.15 refuses SQL_QUERY_TIMEOUT (01S02)";
+  }
+  windir_.Write("vellum.ini", "[Tamarind Reports]\nQueryTimeout=1\n");
+  ReportFlow flow(exports_, Target("Slow"));
+  ASSERT_TRUE(flow.LogOn() && flow.Open()) << flow.lastMessage() << Problems(flow);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(flow.Execute());
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  RecordProperty("seconds", std::to_string(seconds));
+  EXPECT_EQ(flow.lastFailure(), 9);
+  EXPECT_NE(flow.lastMessage().find("statement timeout"), std::string::npos) << flow.lastMessage();
+  EXPECT_LT(seconds, 15.0);
   flow.Finish();
   RecordAnswer(flow);
   ExpectReleasedAndAWorkingLogOn(flow);

@@ -100,6 +100,49 @@ TEST_F(LogOnTest, ConnectWithPasswordLeavesTheLogOnRecordAlone) {
   LogOffNow();
 }
 
+// The profile's waits reach the driver: the log-on timeout before the connect (default 30, 0
+// and below for none), the query timeout on the connection after it, only when it is not 0.
+TEST_F(LogOnTest, TheProfilesWaitsAreSetOnTheConnection) {
+  struct Case {
+    const char* profile;
+    long long logOnSeconds;
+    long long querySeconds;  // -1: not set
+  };
+  const Case cases[] = {
+      {"", 30, -1},
+      {"LogOnTimeout=5\nQueryTimeout=7\n", 5, 7},
+      {"LogOnTimeout=0\nQueryTimeout=0\n", 0, -1},
+      {"LogOnTimeout=-3\nQueryTimeout=-1\n", 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    testing::TempDir windir;
+    windir.Write("vellum.ini", std::string("[Tamarind Reports]\n") + c.profile);
+    testing::ScopedEnv windirEnv("TAMARIND_WINDIR", windir.path());
+    layer::ClearCallLog();
+    LogOnInfo info = MakeLogOn(kSqliteDsn, "reporter");
+    char password[256] = "secret";
+    ASSERT_EQ(LogOnTo(info, password, 1), 0) << errorText_;
+    long long logOn = -1;
+    long long query = -1;
+    bool connected = false;
+    bool loginTimeoutBeforeConnect = false;
+    for (const layer::CallRecord& call : layer::CallLog()) {
+      if (call.function == "SQLConnect") connected = true;
+      if (call.function != "SQLSetConnectOption" || call.values.size() < 2) continue;
+      if (call.values[0] == SQL_LOGIN_TIMEOUT) {
+        logOn = call.values[1];
+        loginTimeoutBeforeConnect = !connected;
+      }
+      if (call.values[0] == SQL_QUERY_TIMEOUT) query = call.values[1];
+    }
+    EXPECT_EQ(logOn, c.logOnSeconds);
+    EXPECT_TRUE(loginTimeoutBeforeConnect);
+    EXPECT_EQ(query, c.querySeconds);
+    LogOffNow();
+  }
+}
+
 TEST_F(LogOnTest, DriverConnectReadsBackWhatTheDriverReports) {
   LogOnInfo info = MakeLogOn("", "", "", std::string("ODBC - ") + kSqliteDsn);
   char password[256] = "stale";

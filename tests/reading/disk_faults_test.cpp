@@ -69,7 +69,8 @@ class DiskFaultTest : public ::testing::Test {
   // first read that does not deliver a record; returns its answer. Each delivered record's
   // memo is read back whole.
   PhysResult ReadUntilFailure(ReadingEnvironment& environment, HostTable& table,
-                              const std::string& spoolDirectory, int memoLength) {
+                              const std::string& spoolDirectory, int memoLength,
+                              const std::string& label) {
     EXPECT_TRUE(environment.ok()) << environment.error();
     table.Recurring("id");
     table.Recurring("note");
@@ -83,7 +84,7 @@ class DiskFaultTest : public ::testing::Test {
       if (result != 0 || records_->recordRead != 1) {
         std::memcpy(&failedReference_, records_->recurring.data() + noteOffset,
                     sizeof failedReference_);
-        RecordProperty("answer", std::to_string(result) + " " + errorText_);
+        RecordProperty("answer " + label, std::to_string(result) + " " + errorText_);
         return result;
       }
       ++delivered_;
@@ -132,7 +133,9 @@ TEST_F(DiskFaultTest, AFullSpoolDiskFailsTheReadAndKeepsOnlyWholeValues) {
       ReadingEnvironment environment("TamarindDiskFull", MemoTable(c.memoLength));
       HostTable table(environment.connection(), "memos");
       ASSERT_TRUE(table.ok());
-      EXPECT_EQ(ReadUntilFailure(environment, table, disk.path(), c.memoLength), 9);
+      EXPECT_EQ(ReadUntilFailure(environment, table, disk.path(), c.memoLength,
+                                 std::to_string(c.memoLength / 1024) + " KB memos, 64 KB disk"),
+                9);
       EXPECT_EQ(delivered_, c.delivered);
       EXPECT_EQ(records_->recordRead, 0);
       EXPECT_EQ(std::string(errorText_).rfind("ODBC error: The memo spool file " + disk.path(), 0),
@@ -173,7 +176,7 @@ TEST_F(DiskFaultTest, ASpoolDirectoryThatCannotHoldAFileFailsTheRead) {
     ReadingEnvironment environment("TamarindDiskNone", MemoTable(100));
     HostTable table(environment.connection(), "memos");
     ASSERT_TRUE(table.ok());
-    EXPECT_EQ(ReadUntilFailure(environment, table, c.directory, 100), 9);
+    EXPECT_EQ(ReadUntilFailure(environment, table, c.directory, 100, c.name), 9);
     EXPECT_EQ(delivered_, 0);
     EXPECT_EQ(std::string(errorText_).rfind("ODBC error: No memo spool file could be made in " +
                                                 c.directory, 0),

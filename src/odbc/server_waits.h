@@ -1,0 +1,32 @@
+// How long the plug-in lets a server keep it waiting. The host's profile (vellum.ini, section
+// "Tamarind Reports") gives both in seconds, 0 for no limit:
+//   "LogOnTimeout"  connecting and logging on, default 30 (SQL_LOGIN_TIMEOUT);
+//   "QueryTimeout"  each statement of a connection, default 0 (SQL_QUERY_TIMEOUT).
+// Drivers that do not honour them answer the options with their own defaults; the answers are
+// not judged. What each driver makes of them against a server that stops answering is in the
+// README.
+#ifndef TAMARIND_ODBC_SERVER_WAITS_H_
+#define TAMARIND_ODBC_SERVER_WAITS_H_
+
+#include <sql.h>
+
+#include <cstdint>
+
+namespace tamarind {
+
+constexpr uint32_t kDefaultLogOnTimeout = 30;
+constexpr uint32_t kDefaultQueryTimeout = 0;
+
+// The profile's values; a negative value counts as 0 (no limit).
+uint32_t ProfileLogOnTimeout();
+uint32_t ProfileQueryTimeout();
+
+// On a connection handle that is not connected yet: SQL_LOGIN_TIMEOUT.
+void ApplyLogOnTimeout(SQLHDBC hdbc);
+// On a connected handle: the query timeout of every statement allocated on it from now on
+// (a statement option set on the connection), when the profile gives one.
+void ApplyQueryTimeout(SQLHDBC hdbc);
+
+}  // namespace tamarind
+
+#endif  // TAMARIND_ODBC_SERVER_WAITS_H_
