@@ -150,6 +150,29 @@ TEST_F(ProcedureFieldsTest, EachColumnIsReadOnceForBothRecords) {
   EXPECT_EQ(std::string(memo, got), "memo text");
 }
 
+// A procedure's result whose fetch fails (a lost server) answers 9 with the driver's message,
+// as a table's does, and delivers nothing.
+TEST_F(ProcedureFieldsTest, AFailedFetchIsReported) {
+  char sql[] = "SELECT * FROM result";
+  ASSERT_TRUE(SQL_SUCCEEDED(
+      SQLExecDirect(procedure_.statement.Handle(), reinterpret_cast<SQLCHAR*>(sql), SQL_NTS)));
+  layer::FailNthCall("SQLFetch", 1, SQL_ERROR, layer::Diagnostic{"08S01", "link lost", 0});
+  recurring_.assign(kRecurringSize + 8, kUntouched);
+  flat_.assign(kFlatSize + 8, kUntouched);
+  recurringFlags_.assign(std::size(kRecurring) + 1, kFlagUntouched);
+  flatFlags_.assign(std::size(kFlat) + 1, kFlagUntouched);
+  int16_t recordRead = -5;
+  int32_t reserved = -5;
+  EXPECT_EQ(ReadNextRecurringRecord(&procedure_, recurring_.data(), recurringFlags_.data(),
+                                    flat_.data(), flatFlags_.data(), &recordRead, &reserved,
+                                    errorText_),
+            9);
+  EXPECT_STREQ(errorText_, "ODBC error: link lost");
+  EXPECT_EQ(recordRead, 0);
+  EXPECT_EQ(recurring_, std::vector<uint8_t>(kRecurringSize + 8, kUntouched));
+  EXPECT_EQ(procedure_.queryState->recordsDelivered, 0u);
+}
+
 TEST_F(ProcedureFieldsTest, OnlyTheLastDataFileFillsTheFlatRecord) {
   procedure_.isLastInQuery = 0;
   ReadRow();
