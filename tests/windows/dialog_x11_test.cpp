@@ -103,12 +103,16 @@ void ExpectControlsInside(TestCase& test, HWND dialog) {
   }
 }
 
-// The dialog stands centred on the work area (it has no owner here), to a pixel or two.
-void ExpectCentred(TestCase& test, HWND dialog) {
+// The dialog stands centred on `owner` (on the work area without one), to a pixel or two.
+void ExpectCentred(TestCase& test, HWND dialog, HWND owner = nullptr) {
   RECT own;
   RECT area;
   GetWindowRect(dialog, &own);
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+  if (owner != nullptr) {
+    GetWindowRect(owner, &area);
+  } else {
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+  }
   LONG dx = (own.left - area.left) - (area.right - own.right);
   LONG dy = (own.top - area.top) - (area.bottom - own.bottom);
   test.Expect(dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2,
@@ -257,13 +261,26 @@ void ExpectWholeValueSelected(TestCase& test, HWND dialog, const char* how) {
                   " of " + std::to_string(length));
 }
 
+// The host's main window, away from the middle of the screen; the plug-in's dialogs are owned
+// by the active window.
+HWND MakeHostWindow() {
+  HWND window = CreateWindowExA(0, "STATIC", "Report designer", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                40, 30, 640, 480, nullptr, nullptr, GetModuleHandleA(nullptr),
+                                nullptr);
+  SetForegroundWindow(window);
+  SetActiveWindow(window);
+  return window;
+}
+
 void TestParamDialog(const Plugin& plugin) {
   TestCase test("SP_INPUTS_DLG on a display: whole rows, the value selected, Enter keeps it");
   TenParams host;
+  HWND owner = MakeHostWindow();
+  test.Expect(GetActiveWindow() == owner, "the host window is not active");
   SimulatedUser user({
       [&](HWND dialog) {
         ExpectControlsInside(test, dialog);
-        ExpectCentred(test, dialog);
+        ExpectCentred(test, dialog, owner);
         HWND list = GetDlgItem(dialog, kParamList);
         RECT client;
         GetClientRect(list, &client);
@@ -323,6 +340,7 @@ void TestParamDialog(const Plugin& plugin) {
     test.ExpectEqual(second, 99, "the value given with OK");
   }
   plugin.freeParams(&copy, 0);
+  DestroyWindow(owner);
 }
 
 // --- The record-count question ---------------------------------------------------------
