@@ -116,9 +116,9 @@ SQLRETURN RowBlock::Bind(SQLHSTMT hstmt) {
   if (rc == SQL_SUCCESS_WITH_INFO && call_ != BlockFetchCall::kFetch) return SQL_ERROR;
   for (uint16_t k = 0; k < slotCount_ && SQL_SUCCEEDED(rc); ++k) {
     Slot& slot = slots_[k];
-    rc = SQLBindCol(hstmt, slot.number, slot.cType, base_mutable() + slot.valueOffset,
+    rc = SQLBindCol(hstmt, slot.number, slot.cType, MutableBase() + slot.valueOffset,
                     slot.elementSize,
-                    reinterpret_cast<SQLLEN*>(base_mutable() + slot.indicatorOffset));
+                    reinterpret_cast<SQLLEN*>(MutableBase() + slot.indicatorOffset));
   }
   return rc;
 }

@@ -49,7 +49,7 @@ class RowBlock {
   uint16_t ElementSize(int32_t slot) const { return slots_[slot].elementSize; }
   // The value array and the indicator array of bound column `slot`, and the current row's
   // index in them.
-  uint8_t* Values(int32_t slot) { return base_mutable() + slots_[slot].valueOffset; }
+  uint8_t* Values(int32_t slot) { return MutableBase() + slots_[slot].valueOffset; }
   const SQLLEN* Indicators(int32_t slot) const {
     return reinterpret_cast<const SQLLEN*>(base() + slots_[slot].indicatorOffset);
   }
@@ -100,7 +100,7 @@ class RowBlock {
   };
 
   const uint8_t* base() const { return reinterpret_cast<const uint8_t*>(this); }
-  uint8_t* base_mutable() { return reinterpret_cast<uint8_t*>(this); }
+  uint8_t* MutableBase() { return reinterpret_cast<uint8_t*>(this); }
   bool RowInError() const;
 
   uint32_t rows_ = 1;
