@@ -176,6 +176,25 @@ TEST_F(FiveRowsTest, FetchFailuresAreReportedAndOnlyNoDataEndsTheData) {
   }
 }
 
+// A block whose columns cannot be bound leaves the statement unbound: the rows are read one by
+// one with SQLGetData, all of them.
+TEST_F(FiveRowsTest, ABlockThatCannotBeBoundIsReadRowByRow) {
+  if (testing::ReadsRowByRow()) GTEST_SKIP() << "no block to bind on the SQLGetData path";
+  layer::FailNthCall("SQLBindCol", 2, SQL_ERROR, layer::Diagnostic{"HY000", "no binding", 0});
+  ASSERT_EQ(Execute(), 0) << errorText_;
+  layer::DisarmFaults();
+  EXPECT_EQ(table_.dataFile()->statement.Block(), nullptr);
+  for (int32_t id = 1; id <= 5; ++id) {
+    ASSERT_EQ(Read(), 0) << errorText_;
+    EXPECT_EQ(records_->recordRead, 1);
+    EXPECT_EQ(Id(), id);
+    EXPECT_EQ(FieldText(records_->flat, table_.Field("label")->flatOffset),
+              "row " + std::to_string(id));
+  }
+  EXPECT_EQ(Read(), 0);
+  EXPECT_EQ(records_->recordRead, 0);
+}
+
 // A statement without a result set (a procedure that returns none) reads as the end of the
 // data, though drivers answer its fetch with an error.
 TEST_F(FiveRowsTest, AStatementWithoutAResultSetIsAtItsEnd) {
