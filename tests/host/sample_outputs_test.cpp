@@ -59,6 +59,25 @@ class SampleOutputs : public ::testing::TestWithParam<SampleCommand> {
   ScopedEnv scriptEnv_{"TAMARIND_UI_SCRIPT", std::nullopt};
 };
 
+// The rows of a report and its lookups are the same, byte for byte, when the plug-in reads every
+// value with its own SQLGetData (FetchBlockRows=0) instead of fetching blocks of bound rows.
+TEST_P(SampleOutputs, AreTheRecordedOnesReadRowByRow) {
+  std::string arguments = GetParam().arguments;
+  if (arguments.rfind("run", 0) != 0 && arguments.rfind("lookup", 0) != 0) {
+    GTEST_SKIP() << "reads no rows";
+  }
+  windir_.Write("vellum.ini", "[Tamarind Reports]\nFetchBlockRows=0\n");
+  const std::string report =
+      Quoted(std::string(TAMARIND_SOURCE_DIR) + "/sample/reports/orders.json");
+  arguments.replace(arguments.find("REPORT"), 6, report);
+  if (arguments.rfind("run", 0) == 0) arguments += " --yes";
+  HostOutput output = RunHost(arguments);
+  ASSERT_EQ(output.status, 0) << output.err;
+  const std::string path =
+      std::string(TAMARIND_SOURCE_DIR) + "/tests/host/fixtures/sample/" + GetParam().fixture;
+  EXPECT_EQ(output.out, ReadFile(path)) << "tamarind-host " << arguments;
+}
+
 TEST_P(SampleOutputs, AreTheRecordedOnes) {
   std::string arguments = GetParam().arguments;
   const std::string report =
