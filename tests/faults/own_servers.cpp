@@ -1,6 +1,7 @@
 #include "faults/own_servers.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -99,6 +100,7 @@ OwnServers::OwnServers() {
     return;
   }
   directory_ = templ;
+  StartReaper();
   if (!Script("start")) return;
 
   std::map<std::string, std::string> env = ReadEnv(directory_ + "/servers.env");
@@ -135,6 +137,37 @@ OwnServers::~OwnServers() {
   if (std::system(command.c_str()) != 0) {
     fprintf(stderr, "cannot remove %s\n", directory_.c_str());
   }
+  // The reaper finds nothing left to do; it ends when its pipe closes.
+  if (reaperPipe_ >= 0) close(reaperPipe_);
+  if (reaper_ > 0) waitpid(reaper_, nullptr, 0);
+}
+
+// The servers run in sessions of their own and outlive a test process that is killed (a
+// CTest timeout, an interrupted run). A child in a session of its own waits for the end of a
+// pipe that only this process holds, which the kernel closes however it ends, and then stops
+// the servers and removes their directory.
+void OwnServers::StartReaper() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return;
+  std::string command = std::string("'") + TAMARIND_SOURCE_DIR + "/scripts/servers' stop '" +
+                        directory_ + "' >/dev/null 2>&1; rm -rf '" + directory_ + "'";
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    close(ends[1]);
+    char byte;
+    while (read(ends[0], &byte, 1) > 0) {
+    }
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ends[0]);
+  if (child < 0) {
+    close(ends[1]);
+    return;
+  }
+  reaper_ = child;
+  reaperPipe_ = ends[1];
 }
 
 std::string OwnServers::DataSource(Server server, bool streaming) const {

@@ -5,6 +5,8 @@
 #ifndef TAMARIND_TESTS_FAULTS_OWN_SERVERS_H_
 #define TAMARIND_TESTS_FAULTS_OWN_SERVERS_H_
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace tamarind::testing {
@@ -45,6 +47,7 @@ class OwnServers {
 
  private:
   bool Script(const char* command);
+  void StartReaper();
 
   std::string directory_;
   std::string problem_;
@@ -52,6 +55,8 @@ class OwnServers {
   std::string password_;
   std::string postgresPidFile_;
   std::string mariaDbPidFile_;
+  pid_t reaper_ = -1;    // stops the servers should this process end without the destructor
+  int reaperPipe_ = -1;  // its pipe's writing end, closed only when this process ends
 };
 
 }  // namespace tamarind::testing
