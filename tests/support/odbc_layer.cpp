@@ -1,6 +1,7 @@
 // The state of the ODBC persona and fault layer: persona, armed faults, call log, handle sets
 // and the diagnostics that the layer answers SQLError with.
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -311,7 +312,19 @@ bool Call::Intercept() {
                                  [](const ArmedAction& armed) { return !armed.action; }),
                   actions.end());
   }
-  for (auto& action : due) action();
+  // An action that throws unwinds through the plug-in's own call, whose export guard turns it
+  // into result 7: name it here, so that such an answer can be told from the plug-in's own.
+  for (auto& action : due) {
+    try {
+      action();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "odbc layer: the action before %s threw: %s\n", record_.function.c_str(), e.what());
+      throw;
+    } catch (...) {
+      std::fprintf(stderr, "odbc layer: the action before %s threw\n", record_.function.c_str());
+      throw;
+    }
+  }
   std::lock_guard<std::mutex> lock(state.mutex);
   ++state.counts[record_.function];
   std::optional<Fault> fault = TakeFault(state, record_.function);
