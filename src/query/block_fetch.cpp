@@ -239,8 +239,10 @@ uint32_t& DefaultRows() {
 }
 
 read_forms::BlockRead PlanRead(RowBlock& block, const read_forms::ReadForm& form,
-                               uint16_t column) {
-  read_forms::BlockRead read = {form, block.SlotOf(column), nullptr, nullptr, 0, false};
+                               const ColumnBinding& binding) {
+  read_forms::BlockRead read = {form,  block.SlotOf(binding.columnNumber), nullptr, nullptr, 0,
+                                false, binding.bufferOffset, binding.valueLength,
+                                form.emptyIsValue ? 0 : 1};
   if (read.slot >= 0) {
     read.values = block.Values(read.slot);
     read.indicators = block.Indicators(read.slot);
@@ -264,12 +266,11 @@ void PlanBlockReads(DataFile* const* dataFiles, uint16_t count, RowBlock* block)
         Allocate(sizeof(read_forms::BlockRead) * (entries + 1)));
     if (reads == nullptr) continue;
     for (uint16_t k = 0; k < state->bindingCount; ++k) {
-      reads[k] = PlanRead(*block, read_forms::RecurringForm(state->bindings[k]),
-                          state->bindings[k].columnNumber);
+      reads[k] = PlanRead(*block, read_forms::RecurringForm(state->bindings[k]), state->bindings[k]);
     }
     for (uint16_t k = 0; k < state->flatBindingCount; ++k) {
-      reads[state->bindingCount + k] = PlanRead(*block, read_forms::FlatForm(state->flatBindings[k]),
-                                                state->flatBindings[k].columnNumber);
+      reads[state->bindingCount + k] =
+          PlanRead(*block, read_forms::FlatForm(state->flatBindings[k]), state->flatBindings[k]);
     }
     state->blockReads = reads;
     state->readsBlock = block;

@@ -239,6 +239,8 @@ inline ValueReceipt RecurringReceipt(const ColumnBinding& binding) {
 inline ValueReceipt FlatReceipt(const ColumnBinding& binding) { return ReceiptOf(FlatForm(binding)); }
 // One binding's read on the block path, worked out once per result set (block_fetch.h): its
 // form and the slot of its column in the RowBlock (-1: not bound, read with SQLGetData).
+// A bound binding's row then costs no look at the binding itself: its field's place and size
+// are here too.
 struct BlockRead {
   ReadForm form;
   int32_t slot;
@@ -248,6 +250,12 @@ struct BlockRead {
   const SQLLEN* indicators;
   uint16_t elementSize;
   bool text;  // received as a text: the element's last byte is set to 0 before it is read
+  uint16_t fieldOffset;  // the binding's bufferOffset: where its field lies in the record
+  uint16_t fieldSize;    // the binding's valueLength: the bytes of a text field
+  // The least indicator that means a value: 0 when an empty text is a value (emptyIsValue),
+  // else 1. Below it (NULL, SQL_NO_TOTAL, or an empty text that is no value) the field gets
+  // the form's NoValue.
+  SQLLEN leastValue;
 };
 
 }  // namespace read_forms

@@ -83,7 +83,8 @@ PhysResult ReadNextRecurringRecord(DataFile* dataFile, uint8_t* recurringRecord,
                                 flatNullFlags, errorText)
           : ReadRecurringFields(dataFile, recurringRecord, recurringNullFlags, errorText);
   if (result != kPhysSuccess) return result;
-  if (dataFile->isLastInQuery != 0) {
+  // A data file without flat bindings has no flat fields to read (most reports' files).
+  if (dataFile->isLastInQuery != 0 && state->flatBindingCount != 0) {
     result = ReadFlatFields(dataFile, flatRecord, flatNullFlags, errorText);
     if (result != kPhysSuccess) return result;
   }

@@ -79,6 +79,16 @@ void WriteText(uint8_t* field, const char* text, size_t length, uint16_t fieldSi
   CopyBoundedText(reinterpret_cast<char*>(field), fieldSize, text, length);
 }
 
+// Writes a received text, cut to `limit` characters and then to the field, and a terminator.
+// The terminator is looked for only within what the field keeps (a short VARCHAR's field is
+// much smaller than the 254 characters received): that cuts at the same byte as looking
+// within `limit` first.
+void WriteReceivedText(uint8_t* field, const char* text, size_t limit, uint16_t fieldSize) {
+  if (fieldSize == 0) return;
+  size_t kept = static_cast<size_t>(fieldSize - 1) < limit ? fieldSize - 1 : limit;
+  WriteText(field, text, BoundedLength(text, kept), fieldSize);
+}
+
 // x87 arithmetic may hold a product in extended precision; the store through a volatile
 // rounds it to double. A product by 100 (a 5-bit significand) of a double is exact in the
 // extended format, so rounding it once here gives the double product exactly.
@@ -89,59 +99,61 @@ double Rounded(double value) {
 
 void WriteDouble(uint8_t* field, double value) { std::memcpy(field, &value, sizeof value); }
 
+// Writes the value received at `value` (a fixed value's bytes, or a terminated text) in the
+// form `kind` into `field`; a text field (kText, kTimestampText) has `textFieldSize` bytes, a
+// short text's always kShortTextFieldSize. `width`: the bytes of a kRaw value.
 // Inlined into its callers: the per-value call and its argument passing cost more than the
 // duplicated code (measured: about 200 instructions per row of 10 columns).
-__attribute__((always_inline)) inline void WriteValue(const ReadForm& form,
-                                                      const ReceiveArea& area,
-                                                      const ColumnBinding& binding,
-                uint8_t* record) {
-  uint8_t* field = record + binding.bufferOffset;
-  switch (form.kind) {
+__attribute__((always_inline)) inline void WriteConverted(Kind kind, uint8_t width,
+                                                          const uint8_t* value, uint8_t* field,
+                                                          uint16_t textFieldSize) {
+  const char* text = reinterpret_cast<const char*>(value);
+  switch (kind) {
     case Kind::kRaw:
-      std::memcpy(field, area.value, form.width);
+      std::memcpy(field, value, width);
       return;
     case Kind::kByteWidened: {
-      uint16_t value = area.value[0];
-      std::memcpy(field, &value, sizeof value);
+      uint16_t widened = value[0];
+      std::memcpy(field, &widened, sizeof widened);
       return;
     }
     case Kind::kScaledDouble: {
-      double value;
-      std::memcpy(&value, area.value, sizeof value);
-      WriteDouble(field, Rounded(value * 100.0));
+      double received;
+      std::memcpy(&received, value, sizeof received);
+      WriteDouble(field, Rounded(received * 100.0));
       return;
     }
     case Kind::kScaledFloat: {
-      float value;
-      std::memcpy(&value, area.value, sizeof value);
-      WriteDouble(field, Rounded(static_cast<double>(value) * 100.0));
+      float received;
+      std::memcpy(&received, value, sizeof received);
+      WriteDouble(field, Rounded(static_cast<double>(received) * 100.0));
       return;
     }
     case Kind::kScaledText:
-      WriteDouble(field, Rounded(TextToNumber(area.Text()) * 100.0));
+      WriteDouble(field, Rounded(TextToNumber(text) * 100.0));
       return;
     case Kind::kDayNumber: {
       DATE_STRUCT date;
-      std::memcpy(&date, area.value, sizeof date);
+      std::memcpy(&date, value, sizeof date);
       int32_t day = DateToDayNumber(date.year, date.month, date.day);
       std::memcpy(field, &day, sizeof day);
       return;
     }
     case Kind::kTimestampText: {
       TIMESTAMP_STRUCT stamp;
-      std::memcpy(&stamp, area.value, sizeof stamp);
-      char text[kTimestampTextSize];
-      FormatTimestamp(stamp, text);
+      std::memcpy(&stamp, value, sizeof stamp);
+      char formatted[kTimestampTextSize];
+      FormatTimestamp(stamp, formatted);
       // The host's field is 23 bytes; a shorter one (a driver-sized text field) gets the
       // text cut to fit rather than overrunning it.
-      WriteText(field, text, kTimestampTextSize - 1, binding.valueLength);
+      WriteText(field, formatted, kTimestampTextSize - 1, textFieldSize);
       return;
     }
     case Kind::kText:
-      WriteText(field, area.Text(), BoundedLength(area.Text(), kTextLimit), binding.valueLength);
+      WriteReceivedText(field, text, kTextLimit, textFieldSize);
       return;
     case Kind::kShortText:
-      WriteText(field, area.Text(), BoundedLength(area.Text(), kShortTextLimit), kShortTextFieldSize);
+      WriteReceivedText(field, text, kShortTextLimit, kShortTextFieldSize);
       return;
     case Kind::kNotRead:
     case Kind::kMemo:
@@ -149,8 +161,16 @@ __attribute__((always_inline)) inline void WriteValue(const ReadForm& form,
   }
 }
 
-void WriteNoValue(const ReadForm& form, const ColumnBinding& binding, uint8_t* record) {
-  uint8_t* field = record + binding.bufferOffset;
+__attribute__((always_inline)) inline void WriteValue(const ReadForm& form,
+                                                      const ReceiveArea& area,
+                                                      const ColumnBinding& binding,
+                                                      uint8_t* record) {
+  WriteConverted(form.kind, form.width, area.value, record + binding.bufferOffset,
+                 binding.valueLength);
+}
+
+// What stands in for a missing value in `field` (a text field of `textFieldSize` bytes).
+void WriteNoValue(const ReadForm& form, uint8_t* field, uint16_t textFieldSize) {
   switch (form.noValue) {
     case NoValue::kNothing:
       return;
@@ -163,10 +183,13 @@ void WriteNoValue(const ReadForm& form, const ColumnBinding& binding, uint8_t* r
       return;
     }
     case NoValue::kEmptyText:
-      WriteText(field, "", 0,
-                form.kind == Kind::kShortText ? kShortTextFieldSize : binding.valueLength);
+      WriteText(field, "", 0, form.kind == Kind::kShortText ? kShortTextFieldSize : textFieldSize);
       return;
   }
+}
+
+void WriteNoValue(const ReadForm& form, const ColumnBinding& binding, uint8_t* record) {
+  WriteNoValue(form, record + binding.bufferOffset, binding.valueLength);
 }
 
 // The host's null flags are 16-bit values; written bytewise, since nothing says the host's
@@ -220,18 +243,19 @@ const BlockRead* BlockReadsOf(const QueryState& state, const RowBlock* block) {
   return static_cast<const BlockRead*>(state.blockReads);
 }
 
-// One bound value of the block's current row `row` into `record`; the flag was set to 0
-// before.
-inline void ReadBound(const BlockRead& read, uint32_t row, const ColumnBinding& binding,
-                      uint16_t index, ReceiveArea& area, uint8_t* record, int16_t* flags) {
+// One bound value of the block's current row `row` into `record`, and its null flag. The
+// binding's field place and size come from the read (worked out once per result set).
+inline void ReadBound(const BlockRead& read, uint32_t row, uint16_t index, uint8_t* record,
+                      int16_t* flags) {
   uint8_t* element = read.values + static_cast<size_t>(row) * read.elementSize;
   // The driver terminates a text inside its element; this bounds one that did not.
   if (read.text) element[read.elementSize - 1] = 0;
-  area.value = element;
-  if (Judge(read.form, read.indicators[row]) == Outcome::kValue) {
-    WriteValue(read.form, area, binding, record);
+  uint8_t* field = record + read.fieldOffset;
+  if (read.indicators[row] >= read.leastValue) {
+    SetFlag(flags, index, 0);
+    WriteConverted(read.form.kind, read.form.width, element, field, read.fieldSize);
   } else {
-    WriteNoValue(read.form, binding, record);
+    WriteNoValue(read.form, field, read.fieldSize);
     SetFlag(flags, index, 1);
   }
 }
@@ -254,12 +278,12 @@ PhysResult ReadRecurringFields(DataFile* dataFile, uint8_t* recurringRecord,
   const uint16_t count = state->bindingCount;
   const ColumnBinding* bindings = state->bindings;
   for (uint16_t k = 0; k < count; ++k) {
-    const ColumnBinding& binding = bindings[k];
-    SetFlag(recurringNullFlags, k, 0);
     if (reads != nullptr && reads[k].slot >= 0) {
-      ReadBound(reads[k], row, binding, k, area, recurringRecord, recurringNullFlags);
+      ReadBound(reads[k], row, k, recurringRecord, recurringNullFlags);
       continue;
     }
+    const ColumnBinding& binding = bindings[k];
+    SetFlag(recurringNullFlags, k, 0);
     ReadForm form = reads != nullptr ? reads[k].form : RecurringForm(binding);
     PhysResult result = form.kind == Kind::kMemo
                             ? SpoolMemoColumn(dataFile, binding, static_cast<uint16_t>(k + 1),
@@ -287,12 +311,12 @@ PhysResult ReadFlatFields(DataFile* dataFile, uint8_t* flatRecord, int16_t* flat
   const uint16_t count = state->flatBindingCount;
   const ColumnBinding* bindings = state->flatBindings;
   for (uint16_t k = 0; k < count; ++k) {
-    const ColumnBinding& binding = bindings[k];
-    SetFlag(flatNullFlags, k, 0);
     if (reads != nullptr && reads[k].slot >= 0) {
-      ReadBound(reads[k], row, binding, k, area, flatRecord, flatNullFlags);
+      ReadBound(reads[k], row, k, flatRecord, flatNullFlags);
       continue;
     }
+    const ColumnBinding& binding = bindings[k];
+    SetFlag(flatNullFlags, k, 0);
     PhysResult result = ReadBinding(dataFile->statement,
                                     reads != nullptr ? reads[k].form : FlatForm(binding), binding,
                                     k, area, flatRecord, flatNullFlags, errorText);

@@ -33,19 +33,6 @@ size_t WholeCharacterCut(const char* text, size_t cut) {
 
 }  // namespace
 
-size_t BoundedLength(const char* text, size_t limit) {
-  const void* end = std::memchr(text, '\0', limit);
-  return end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - text) : limit;
-}
-
-size_t CopyBoundedText(char* destination, size_t size, const char* source, size_t length) {
-  if (size == 0) return 0;
-  if (length > size - 1) length = size - 1;
-  std::memcpy(destination, source, length);
-  destination[length] = '\0';
-  return length;
-}
-
 size_t CopyBoundedText(char* destination, size_t size, const char* source) {
   if (size == 0) return 0;
   return CopyBoundedText(destination, size, source, BoundedLength(source, size - 1));

@@ -5,17 +5,28 @@
 #define TAMARIND_SUPPORT_BOUNDED_TEXT_H_
 
 #include <cstddef>
+#include <cstring>
 
 namespace tamarind {
 
 // The length of `text` up to its terminator, at most `limit`: no byte beyond the first
-// `limit` is read, so the text need not be terminated within them.
-size_t BoundedLength(const char* text, size_t limit);
+// `limit` is read, so the text need not be terminated within them. Inline: the read path
+// takes the length of every text value it receives with it.
+inline size_t BoundedLength(const char* text, size_t limit) {
+  const void* end = std::memchr(text, '\0', limit);
+  return end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - text) : limit;
+}
 
 // Copies the first `length` bytes of `source`, cut to `size` - 1, and a terminator into the
 // area `destination` of `size` bytes; returns the bytes copied, the terminator not counted.
-// An area of no bytes gets nothing (0).
-size_t CopyBoundedText(char* destination, size_t size, const char* source, size_t length);
+// An area of no bytes gets nothing (0). Inline, like BoundedLength.
+inline size_t CopyBoundedText(char* destination, size_t size, const char* source, size_t length) {
+  if (size == 0) return 0;
+  if (length > size - 1) length = size - 1;
+  std::memcpy(destination, source, length);
+  destination[length] = '\0';
+  return length;
+}
 
 // Copies `source` up to its terminator, cut to `size` - 1 bytes, and a terminator: the same
 // with the length BoundedLength(source, size - 1), so the source need not be terminated

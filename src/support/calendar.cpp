@@ -26,16 +26,34 @@ void PutDigits(char* text, uint32_t value, int count) {
   }
 }
 
+// Days in each month of a common year.
+constexpr uint8_t kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// Gregorian rules from 1582 on; before it every fourth year (negative ones included).
+bool IsLeapYear(int16_t year) {
+  return year >= 1582 ? (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 : year % 4 == 0;
+}
+
+// The truncated (m + 1) * 30.6001 of the day-number formula for the months m = 3 (March) to
+// 14 (February of the next year), as a table made at compile time: a lookup instead of a
+// multiplication and a division for every date read.
+struct MonthStarts {
+  int32_t days[15];
+};
+constexpr MonthStarts MakeMonthStarts() {
+  MonthStarts starts{};
+  for (int32_t m = 3; m <= 14; ++m) starts.days[m] = (m + 1) * 306001 / 10000;
+  return starts;
+}
+constexpr MonthStarts kMonthStart = MakeMonthStarts();
+
 }  // namespace
 
 int32_t DateToDayNumber(int16_t year, uint16_t month, uint16_t day) {
-  if (year < -4713) return -1;
-  // Gregorian rules from 1582 on; before it every fourth year (negative ones included).
-  bool leap = year >= 1582 ? (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 : year % 4 == 0;
-  if (month == 0 || month > 12) return -1;
-  static constexpr uint8_t kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  unsigned length = kMonthLength[month - 1] + (month == 2 && leap ? 1u : 0u);
-  if (day == 0 || day > length) return -1;
+  if (year < -4713 || month == 0 || month > 12 || day == 0) return -1;
+  // Only February 29 lies beyond its month's common length and can still be a day: in a leap
+  // year, so the year is judged for that day alone.
+  if (day > kMonthLength[month - 1] && (month != 2 || day != 29 || !IsLeapYear(year))) return -1;
 
   // Years before 1 count from 0 (1 BC is year 0); January and February are the 13th and
   // 14th months of the year before.
@@ -56,7 +74,7 @@ int32_t DateToDayNumber(int16_t year, uint16_t month, uint16_t day) {
     int32_t a = y / 100;
     g = 2 - a + a / 4;
   }
-  return (m + 1) * 306001 / 10000 + y * 1461 / 4 + day + g + 1720994;
+  return kMonthStart.days[m] + y * 1461 / 4 + day + g + 1720994;
 }
 
 DATE_STRUCT DayNumberToDate(int32_t dayNumber) {

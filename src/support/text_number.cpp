@@ -12,6 +12,23 @@ namespace {
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Skips the decimal digits from `p` and returns the first character after them; `*value`
+// gathers their value (modulo 2^32: exact for up to 9 digits in all).
+const char* ScanDigits(const char* p, uint32_t* value) {
+  uint32_t gathered = *value;
+  for (uint32_t digit; (digit = static_cast<uint32_t>(*p) - '0') < 10; ++p) {
+    gathered = gathered * 10 + digit;
+  }
+  *value = gathered;
+  return p;
+}
+
+// `value` followed by the decimal digits [begin, end), as an integer; at most 19 digits in all.
+uint64_t GatherDigits(const char* begin, const char* end, uint64_t value) {
+  for (; begin != end; ++begin) value = value * 10 + static_cast<uint32_t>(*begin - '0');
+  return value;
+}
+
 // 10^0 to 10^22, each exact in a double.
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -76,39 +93,33 @@ double TextToNumber(const char* text) {
   const char* start = p;
   if (*p == '+' || *p == '-') ++p;
   const char* digitsStart = p;
-  // The digits as an integer while there are at most 19 of them (below 2^64), and how many of
-  // them follow the point.
-  // The first 9 digits are gathered in 32 bits, the rest in 64 (cheaper on i386).
-  size_t digits = 0;
-  uint32_t high = 0;
-  uint64_t mantissa = 0;
-  uint32_t fractionDigits = 0;
-  bool inFraction = false;
-  for (;; ++p) {
-    if (*p == '.' && !inFraction) {
-      inFraction = true;
-      continue;
-    }
-    if (!IsDigit(*p)) break;
-    uint32_t digit = static_cast<uint32_t>(*p - '0');
-    if (digits < 9) {
-      high = high * 10 + digit;
-      mantissa = high;
-    } else {
-      mantissa = mantissa * 10 + digit;
-    }
-    ++digits;
-    if (inFraction) ++fractionDigits;
+  // The integer's digits, then after a point the fraction's: their value is gathered in 32
+  // bits while they are scanned (cheap on i386; it wraps beyond 9 digits, and is gathered
+  // again in 64 bits then).
+  uint32_t gathered = 0;
+  const char* integerEnd = ScanDigits(p, &gathered);
+  const char* fractionStart = integerEnd;
+  p = integerEnd;
+  if (*p == '.') {
+    fractionStart = p + 1;
+    p = ScanDigits(fractionStart, &gathered);
   }
+  const size_t fractionDigits = static_cast<size_t>(p - fractionStart);
+  const size_t digits = static_cast<size_t>(integerEnd - digitsStart) + fractionDigits;
   if (digits == 0) return 0.0;
   // Most decimal texts (a NUMERIC column's, such as 1234.56) have at most 15 or so digits and
   // no exponent: their digits are an exact integer and the quotient by an exact power of ten,
   // rounded once, is the nearest double, the same value std::from_chars gives (Clinger's fast
-  // path), for a fraction of its cost.
-  if (*p != 'e' && *p != 'E' && digits <= 19 && mantissa < kExactLimit && fractionDigits <= 22) {
-    double value = static_cast<double>(static_cast<int64_t>(mantissa));
-    if (fractionDigits > 0) value = DivideOnce(value, kPowersOfTen[fractionDigits]);
-    return *start == '-' ? -value : value;
+  // path), for a fraction of its cost. Up to 19 digits lie below 2^64; of them, up to 9 were
+  // gathered exactly in 32 bits.
+  if (*p != 'e' && *p != 'E' && digits <= 19) {
+    uint64_t mantissa = gathered;
+    if (digits > 9) mantissa = GatherDigits(fractionStart, p, GatherDigits(digitsStart, integerEnd, 0));
+    if (mantissa < kExactLimit) {
+      double value = static_cast<double>(static_cast<int64_t>(mantissa));
+      if (fractionDigits > 0) value = DivideOnce(value, kPowersOfTen[fractionDigits]);
+      return *start == '-' ? -value : value;
+    }
   }
   bool negativeExponent = false;
   if (*p == 'e' || *p == 'E') {
