@@ -77,6 +77,15 @@ class RowBlock {
   // (*rowError is then true; its diagnostic came with the block's fetch, see
   // FetchedWithRowError).
   SQLRETURN Next(SQLHSTMT hstmt, bool* rowError);
+  // Moves to the next row of this block when it holds one that is not in error and returns
+  // true; false changes nothing (then Next fetches or reports). Inline: most rows of a block
+  // take this step, and it costs a fraction of a call.
+  bool AdvanceWithinBlock() {
+    if (!started_ || current_ + 1 >= fetched_) return false;
+    if (call_ != BlockFetchCall::kFetch && rowStatus_[current_ + 1] == SQL_ROW_ERROR) return false;
+    ++current_;
+    return true;
+  }
   // Whether the block just fetched by Next holds a row in error. Its diagnostics are those of
   // the fetch call, to be read before any other call on the statement.
   bool FetchedWithRowError() const { return fetchedWithRowError_; }

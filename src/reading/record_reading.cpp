@@ -55,8 +55,11 @@ PhysResult ReadNextRecurringRecord(DataFile* dataFile, uint8_t* recurringRecord,
   // read their columns of the row it fetched.
   if (dataFile->isFirstInQuery != 0) {
     StatementHolder& statement = dataFile->statement;
-    if (RowBlock* block = statement.Block()) {
-      // The next row of the block; its end fetches the next block.
+    RowBlock* block = statement.Block();
+    if (block != nullptr && block->AdvanceWithinBlock()) {
+      // The next row of the block, the common case: nothing fetched, no row in error.
+    } else if (block != nullptr) {
+      // The block's end fetches the next block; a row in error is reported.
       bool rowError = false;
       SQLRETURN rc = block->Next(statement.Handle(), &rowError);
       if (block->JustFetched() && block->FetchedWithRowError()) {

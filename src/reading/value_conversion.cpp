@@ -260,6 +260,18 @@ inline void ReadBound(const BlockRead& read, uint32_t row, uint16_t index, uint8
   }
 }
 
+// One recurring binding read with SQLGetData (or spooled, a memo value) into `record`, and its
+// null flag.
+PhysResult ReadRecurringBinding(DataFile* dataFile, const ReadForm& form,
+                                const ColumnBinding& binding, uint16_t index, ReceiveArea& area,
+                                uint8_t* record, int16_t* flags, char* errorText) {
+  SetFlag(flags, index, 0);
+  if (form.kind == Kind::kMemo) {
+    return SpoolMemoColumn(dataFile, binding, static_cast<uint16_t>(index + 1), record, errorText);
+  }
+  return ReadBinding(dataFile->statement, form, binding, index, area, record, flags, errorText);
+}
+
 }  // namespace
 
 
@@ -273,23 +285,29 @@ PhysResult ReadRecurringFields(DataFile* dataFile, uint8_t* recurringRecord,
   ReceiveArea area;
   RowBlock* block = dataFile->statement.Block();
   const BlockRead* reads = BlockReadsOf(*state, block);
-  const uint32_t row = reads != nullptr ? block->CurrentRow() : 0;
   // Held in locals: the record writes (bytes) could otherwise alias the state for the compiler.
   const uint16_t count = state->bindingCount;
   const ColumnBinding* bindings = state->bindings;
-  for (uint16_t k = 0; k < count; ++k) {
-    if (reads != nullptr && reads[k].slot >= 0) {
-      ReadBound(reads[k], row, k, recurringRecord, recurringNullFlags);
-      continue;
+  if (reads != nullptr) {
+    // The block path: the bound values straight from the block's current row, in a loop of
+    // their own (the row's cost is mostly here); a binding that is not bound (a memo value,
+    // a column the driver could not bind) is read with SQLGetData in its turn.
+    const uint32_t row = block->CurrentRow();
+    for (uint16_t k = 0; k < count; ++k) {
+      const BlockRead& read = reads[k];
+      if (read.slot >= 0) {
+        ReadBound(read, row, k, recurringRecord, recurringNullFlags);
+        continue;
+      }
+      PhysResult result = ReadRecurringBinding(dataFile, read.form, bindings[k], k, area,
+                                               recurringRecord, recurringNullFlags, errorText);
+      if (result != kPhysSuccess) return result;
     }
-    const ColumnBinding& binding = bindings[k];
-    SetFlag(recurringNullFlags, k, 0);
-    ReadForm form = reads != nullptr ? reads[k].form : RecurringForm(binding);
-    PhysResult result = form.kind == Kind::kMemo
-                            ? SpoolMemoColumn(dataFile, binding, static_cast<uint16_t>(k + 1),
-                                              recurringRecord, errorText)
-                            : ReadBinding(dataFile->statement, form, binding, k, area,
-                                          recurringRecord, recurringNullFlags, errorText);
+    return kPhysSuccess;
+  }
+  for (uint16_t k = 0; k < count; ++k) {
+    PhysResult result = ReadRecurringBinding(dataFile, RecurringForm(bindings[k]), bindings[k], k,
+                                             area, recurringRecord, recurringNullFlags, errorText);
     if (result != kPhysSuccess) return result;
   }
   return kPhysSuccess;
