@@ -110,7 +110,14 @@ __attribute__((always_inline)) inline void WriteConverted(Kind kind, uint8_t wid
   const char* text = reinterpret_cast<const char*>(value);
   switch (kind) {
     case Kind::kRaw:
-      std::memcpy(field, value, width);
+      // The 4- and 8-byte values (integers, doubles) copied as one move each.
+      if (width == 4) {
+        std::memcpy(field, value, 4);
+      } else if (width == 8) {
+        std::memcpy(field, value, 8);
+      } else {
+        std::memcpy(field, value, width);
+      }
       return;
     case Kind::kByteWidened: {
       uint16_t widened = value[0];
@@ -243,33 +250,57 @@ const BlockRead* BlockReadsOf(const QueryState& state, const RowBlock* block) {
   return static_cast<const BlockRead*>(state.blockReads);
 }
 
-// One bound value of the block's current row `row` into `record`, and its null flag. The
-// binding's field place and size come from the read (worked out once per result set).
-inline void ReadBound(const BlockRead& read, uint32_t row, uint16_t index, uint8_t* record,
-                      int16_t* flags) {
+// One bound value of the block's current row into `record`, and its null flag at `flag`.
+// `row`: the row's index in the block. The binding's field place and size come from the read
+// (worked out once per result set).
+inline void ReadBound(const BlockRead& read, uint32_t row, uint8_t* record, uint8_t* flag) {
   uint8_t* element = read.values + static_cast<size_t>(row) * read.elementSize;
   // The driver terminates a text inside its element; this bounds one that did not.
   if (read.text) element[read.elementSize - 1] = 0;
   uint8_t* field = record + read.fieldOffset;
+  int16_t noValue = 0;
   if (read.indicators[row] >= read.leastValue) {
-    SetFlag(flags, index, 0);
     WriteConverted(read.form.kind, read.form.width, element, field, read.fieldSize);
   } else {
     WriteNoValue(read.form, field, read.fieldSize);
-    SetFlag(flags, index, 1);
+    noValue = 1;
   }
+  std::memcpy(flag, &noValue, sizeof noValue);
 }
 
-// One recurring binding read with SQLGetData (or spooled, a memo value) into `record`, and its
-// null flag.
-PhysResult ReadRecurringBinding(DataFile* dataFile, const ReadForm& form,
-                                const ColumnBinding& binding, uint16_t index, ReceiveArea& area,
-                                uint8_t* record, int16_t* flags, char* errorText) {
+// One binding read with SQLGetData (or spooled, a memo value) into `record`, and its null
+// flag. A flat binding's form is never kMemo.
+PhysResult ReadOneBinding(DataFile* dataFile, const ReadForm& form, const ColumnBinding& binding,
+                          uint16_t index, ReceiveArea& area, uint8_t* record, int16_t* flags,
+                          char* errorText) {
   SetFlag(flags, index, 0);
   if (form.kind == Kind::kMemo) {
     return SpoolMemoColumn(dataFile, binding, static_cast<uint16_t>(index + 1), record, errorText);
   }
   return ReadBinding(dataFile->statement, form, binding, index, area, record, flags, errorText);
+}
+
+// The block's current row `row` into `record` and `flags` for `count` bindings and their
+// reads: the bound values straight from the block, in a loop of their own (a row's cost is
+// mostly here); a binding that is not bound (a memo value, a column the driver could not
+// bind) is read with SQLGetData in its turn.
+PhysResult ReadBlockRow(DataFile* dataFile, const BlockRead* reads, const ColumnBinding* bindings,
+                        uint16_t count, uint32_t row, uint8_t* record, int16_t* flags,
+                        char* errorText) {
+  uint8_t* flag = reinterpret_cast<uint8_t*>(flags);
+  const BlockRead* const end = reads + count;
+  for (const BlockRead* read = reads; read != end; ++read, flag += sizeof(int16_t)) {
+    if (read->slot >= 0) {
+      ReadBound(*read, row, record, flag);
+      continue;
+    }
+    ReceiveArea area;
+    const uint16_t k = static_cast<uint16_t>(read - reads);
+    PhysResult result =
+        ReadOneBinding(dataFile, read->form, bindings[k], k, area, record, flags, errorText);
+    if (result != kPhysSuccess) return result;
+  }
+  return kPhysSuccess;
 }
 
 }  // namespace
@@ -282,32 +313,18 @@ PhysResult ReadRecurringFields(DataFile* dataFile, uint8_t* recurringRecord,
   if (!CanRead(state->bindingCount, state->bindings, recurringRecord, recurringNullFlags)) {
     return kPhysCannotDo;
   }
-  ReceiveArea area;
   RowBlock* block = dataFile->statement.Block();
-  const BlockRead* reads = BlockReadsOf(*state, block);
+  if (const BlockRead* reads = BlockReadsOf(*state, block)) {
+    return ReadBlockRow(dataFile, reads, state->bindings, state->bindingCount, block->CurrentRow(),
+                        recurringRecord, recurringNullFlags, errorText);
+  }
+  ReceiveArea area;
   // Held in locals: the record writes (bytes) could otherwise alias the state for the compiler.
   const uint16_t count = state->bindingCount;
   const ColumnBinding* bindings = state->bindings;
-  if (reads != nullptr) {
-    // The block path: the bound values straight from the block's current row, in a loop of
-    // their own (the row's cost is mostly here); a binding that is not bound (a memo value,
-    // a column the driver could not bind) is read with SQLGetData in its turn.
-    const uint32_t row = block->CurrentRow();
-    for (uint16_t k = 0; k < count; ++k) {
-      const BlockRead& read = reads[k];
-      if (read.slot >= 0) {
-        ReadBound(read, row, k, recurringRecord, recurringNullFlags);
-        continue;
-      }
-      PhysResult result = ReadRecurringBinding(dataFile, read.form, bindings[k], k, area,
-                                               recurringRecord, recurringNullFlags, errorText);
-      if (result != kPhysSuccess) return result;
-    }
-    return kPhysSuccess;
-  }
   for (uint16_t k = 0; k < count; ++k) {
-    PhysResult result = ReadRecurringBinding(dataFile, RecurringForm(bindings[k]), bindings[k], k,
-                                             area, recurringRecord, recurringNullFlags, errorText);
+    PhysResult result = ReadOneBinding(dataFile, RecurringForm(bindings[k]), bindings[k], k, area,
+                                       recurringRecord, recurringNullFlags, errorText);
     if (result != kPhysSuccess) return result;
   }
   return kPhysSuccess;
@@ -321,23 +338,19 @@ PhysResult ReadFlatFields(DataFile* dataFile, uint8_t* flatRecord, int16_t* flat
   if (!CanRead(state->flatBindingCount, state->flatBindings, flatRecord, flatNullFlags)) {
     return kPhysCannotDo;
   }
-  ReceiveArea area;
   RowBlock* block = dataFile->statement.Block();
-  const BlockRead* reads = BlockReadsOf(*state, block);
-  if (reads != nullptr) reads += state->bindingCount;
-  const uint32_t row = reads != nullptr ? block->CurrentRow() : 0;
+  if (const BlockRead* reads = BlockReadsOf(*state, block)) {
+    // The flat bindings' reads follow the recurring ones'.
+    return ReadBlockRow(dataFile, reads + state->bindingCount, state->flatBindings,
+                        state->flatBindingCount, block->CurrentRow(), flatRecord, flatNullFlags,
+                        errorText);
+  }
+  ReceiveArea area;
   const uint16_t count = state->flatBindingCount;
   const ColumnBinding* bindings = state->flatBindings;
   for (uint16_t k = 0; k < count; ++k) {
-    if (reads != nullptr && reads[k].slot >= 0) {
-      ReadBound(reads[k], row, k, flatRecord, flatNullFlags);
-      continue;
-    }
-    const ColumnBinding& binding = bindings[k];
-    SetFlag(flatNullFlags, k, 0);
-    PhysResult result = ReadBinding(dataFile->statement,
-                                    reads != nullptr ? reads[k].form : FlatForm(binding), binding,
-                                    k, area, flatRecord, flatNullFlags, errorText);
+    PhysResult result = ReadOneBinding(dataFile, FlatForm(bindings[k]), bindings[k], k, area,
+                                       flatRecord, flatNullFlags, errorText);
     if (result != kPhysSuccess) return result;
   }
   return kPhysSuccess;
