@@ -12,10 +12,65 @@
 
 namespace tamarind {
 
+// The day-number arithmetic's tables and rules (DateToDayNumber below).
+namespace calendar_detail {
+
+// Days in each month of a common year.
+inline constexpr uint8_t kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// Gregorian rules from 1582 on; before it every fourth year (negative ones included).
+inline bool IsLeapYear(int16_t year) {
+  return year >= 1582 ? (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 : year % 4 == 0;
+}
+
+// The truncated (m + 1) * 30.6001 of the day-number formula for the months m = 3 (March) to
+// 14 (February of the next year), as a table made at compile time: a lookup instead of a
+// multiplication and a division for every date read.
+struct MonthStarts {
+  int32_t days[15];
+};
+constexpr MonthStarts MakeMonthStarts() {
+  MonthStarts starts{};
+  for (int32_t m = 3; m <= 14; ++m) starts.days[m] = (m + 1) * 306001 / 10000;
+  return starts;
+}
+inline constexpr MonthStarts kMonthStart = MakeMonthStarts();
+
+}  // namespace calendar_detail
+
 // The host's day number of a calendar date (the Julian day number less one): Julian calendar
 // before 1582-10-15, Gregorian from then on. -1 for a year before -4713, a month outside 1 to
-// 12 or a day outside the month.
-int32_t DateToDayNumber(int16_t year, uint16_t month, uint16_t day);
+// 12 or a day outside the month. Inline: the read path converts every date it reads.
+inline int32_t DateToDayNumber(int16_t year, uint16_t month, uint16_t day) {
+  if (year < -4713 || month == 0 || month > 12 || day == 0) return -1;
+  // Only February 29 lies beyond its month's common length and can still be a day: in a leap
+  // year, so the year is judged for that day alone.
+  if (day > calendar_detail::kMonthLength[month - 1] &&
+      (month != 2 || day != 29 || !calendar_detail::IsLeapYear(year))) {
+    return -1;
+  }
+
+  // Years before 1 count from 0 (1 BC is year 0); January and February are the 13th and
+  // 14th months of the year before.
+  int32_t y = year < 0 ? year + 1 : year;
+  int32_t m = month;
+  if (m <= 2) {
+    y -= 1;
+    m += 12;
+  }
+  // From 1582-10-15 on, the Gregorian correction. Every truncation below is toward zero (C++
+  // integer division), never floor; that is what makes the base 1720994 and not 1720995.
+  // The integer forms equal the truncated double products y * 0.01, (m + 1) * 30.6001 and
+  // y * 365.25 for every int16_t year: 365.25 is exact in binary, y * 0.01 rounds to y / 100
+  // exactly when y is a multiple of 100 and lies at least 0.0099 from any integer otherwise,
+  // and (m + 1) * 30.6001 keeps a fraction of at least 0.0005 for m from 3 to 14.
+  int32_t g = 0;
+  if ((y * 100 + m) * 100 + day >= 15821015) {
+    int32_t a = y / 100;
+    g = 2 - a + a / 4;
+  }
+  return calendar_detail::kMonthStart.days[m] + y * 1461 / 4 + day + g + 1720994;
+}
 
 // The calendar date of a host day number (the Julian day number less one; Julian calendar
 // before 1582-10-15, Gregorian from then on). Day numbers 0 and -1 give 1900-01-01.
