@@ -283,8 +283,8 @@ PhysResult ReadOneBinding(DataFile* dataFile, const ReadForm& form, const Column
 // The block's current row `row` into `record` and `flags` for `count` bindings and their
 // reads: the bound values straight from the block, in a loop of their own (a row's cost is
 // mostly here); a binding that is not bound (a memo value, a column the driver could not
-// bind) is read with SQLGetData in its turn.
-PhysResult ReadBlockRow(DataFile* dataFile, const BlockRead* reads, const ColumnBinding* bindings,
+// bind) is read with SQLGetData in its turn. Inlined into its two callers: a call less per row.
+__attribute__((always_inline)) inline PhysResult ReadBlockRow(DataFile* dataFile, const BlockRead* reads, const ColumnBinding* bindings,
                         uint16_t count, uint32_t row, uint8_t* record, int16_t* flags,
                         char* errorText) {
   uint8_t* flag = reinterpret_cast<uint8_t*>(flags);
