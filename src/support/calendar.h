@@ -64,8 +64,10 @@ inline int32_t DateToDayNumber(int16_t year, uint16_t month, uint16_t day) {
   // y * 365.25 for every int16_t year: 365.25 is exact in binary, y * 0.01 rounds to y / 100
   // exactly when y is a multiple of 100 and lies at least 0.0099 from any integer otherwise,
   // and (m + 1) * 30.6001 keeps a fraction of at least 0.0005 for m from 3 to 14.
+  // The date is compared part by part with 1582-10-15 (m and day are below 100, so this is
+  // the order of the number y * 10000 + m * 100 + day); a later year decides at once.
   int32_t g = 0;
-  if ((y * 100 + m) * 100 + day >= 15821015) {
+  if (y > 1582 || (y == 1582 && (m > 10 || (m == 10 && day >= 15)))) {
     int32_t a = y / 100;
     g = 2 - a + a / 4;
   }
