@@ -266,7 +266,8 @@ void PlanBlockReads(DataFile* const* dataFiles, uint16_t count, RowBlock* block)
         Allocate(sizeof(read_forms::BlockRead) * (entries + 1)));
     if (reads == nullptr) continue;
     for (uint16_t k = 0; k < state->bindingCount; ++k) {
-      reads[k] = PlanRead(*block, read_forms::RecurringForm(state->bindings[k]), state->bindings[k]);
+      reads[k] =
+          PlanRead(*block, read_forms::RecurringForm(state->bindings[k]), state->bindings[k]);
     }
     for (uint16_t k = 0; k < state->flatBindingCount; ++k) {
       reads[state->bindingCount + k] =

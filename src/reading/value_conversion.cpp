@@ -284,9 +284,12 @@ PhysResult ReadOneBinding(DataFile* dataFile, const ReadForm& form, const Column
 // reads: the bound values straight from the block, in a loop of their own (a row's cost is
 // mostly here); a binding that is not bound (a memo value, a column the driver could not
 // bind) is read with SQLGetData in its turn. Inlined into its two callers: a call less per row.
-__attribute__((always_inline)) inline PhysResult ReadBlockRow(DataFile* dataFile, const BlockRead* reads, const ColumnBinding* bindings,
-                        uint16_t count, uint32_t row, uint8_t* record, int16_t* flags,
-                        char* errorText) {
+__attribute__((always_inline)) inline PhysResult ReadBlockRow(DataFile* dataFile,
+                                                              const BlockRead* reads,
+                                                              const ColumnBinding* bindings,
+                                                              uint16_t count, uint32_t row,
+                                                              uint8_t* record, int16_t* flags,
+                                                              char* errorText) {
   uint8_t* flag = reinterpret_cast<uint8_t*>(flags);
   const BlockRead* const end = reads + count;
   for (const BlockRead* read = reads; read != end; ++read, flag += sizeof(int16_t)) {

@@ -114,7 +114,9 @@ double TextToNumber(const char* text) {
   // gathered exactly in 32 bits.
   if (*p != 'e' && *p != 'E' && digits <= 19) {
     uint64_t mantissa = gathered;
-    if (digits > 9) mantissa = GatherDigits(fractionStart, p, GatherDigits(digitsStart, integerEnd, 0));
+    if (digits > 9) {
+      mantissa = GatherDigits(fractionStart, p, GatherDigits(digitsStart, integerEnd, 0));
+    }
     if (mantissa < kExactLimit) {
       double value = static_cast<double>(static_cast<int64_t>(mantissa));
       if (fractionDigits > 0) value = DivideOnce(value, kPowersOfTen[fractionDigits]);
