@@ -38,34 +38,53 @@ struct ValueBinding {
   SQLLEN bufferLength;
 };
 
-ValueBinding BindingFor(const ProcParam& param) {
-  switch (param.sqlType) {
+// The binding of a value of `sqlType` in the fixed form of proc_param_list.h; false for the
+// binary and text types and for codes without a representation, whose buffers depend on the
+// use.
+bool FixedFormBinding(int16_t sqlType, ValueBinding* binding) {
+  switch (sqlType) {
     case SQL_BIT:
     case SQL_TINYINT:
-      return {SQL_C_TINYINT, 1};
+      *binding = {SQL_C_TINYINT, 1};
+      return true;
     case SQL_SMALLINT:
-      return {SQL_C_SHORT, 2};
+      *binding = {SQL_C_SHORT, 2};
+      return true;
     case SQL_INTEGER:
-      return {SQL_C_LONG, 4};
+      *binding = {SQL_C_LONG, 4};
+      return true;
     case SQL_REAL:
-      return {SQL_C_FLOAT, 4};
+      *binding = {SQL_C_FLOAT, 4};
+      return true;
     case SQL_FLOAT:
     case SQL_DOUBLE:
-      return {SQL_C_DOUBLE, 8};
+      *binding = {SQL_C_DOUBLE, 8};
+      return true;
     case SQL_DATE:
-      return {SQL_C_DATE, static_cast<SQLLEN>(sizeof(DATE_STRUCT))};
+      *binding = {SQL_C_DATE, static_cast<SQLLEN>(sizeof(DATE_STRUCT))};
+      return true;
     case SQL_TIME:
-      return {SQL_C_TIME, static_cast<SQLLEN>(sizeof(TIME_STRUCT))};
+      *binding = {SQL_C_TIME, static_cast<SQLLEN>(sizeof(TIME_STRUCT))};
+      return true;
     case SQL_TIMESTAMP:
-      return {SQL_C_TIMESTAMP, static_cast<SQLLEN>(sizeof(TIMESTAMP_STRUCT))};
-    case SQL_BINARY:
-    case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-      return {SQL_C_BINARY, 0};  // never holds a value: bound as NULL
+      *binding = {SQL_C_TIMESTAMP, static_cast<SQLLEN>(sizeof(TIMESTAMP_STRUCT))};
+      return true;
     default:
-      // The text types, and codes without a representation (bound as NULL).
-      return {SQL_C_CHAR, param.value != nullptr ? param.valueLength : 0};
+      return false;
   }
+}
+
+bool IsBinaryType(int16_t sqlType) {
+  return sqlType == SQL_BINARY || sqlType == SQL_VARBINARY || sqlType == SQL_LONGVARBINARY;
+}
+
+ValueBinding BindingFor(const ProcParam& param) {
+  ValueBinding binding;
+  if (FixedFormBinding(param.sqlType, &binding)) return binding;
+  // A binary parameter never holds a value: it is bound as NULL.
+  if (IsBinaryType(param.sqlType)) return {SQL_C_BINARY, 0};
+  // The text types, and codes without a representation (bound as NULL).
+  return {SQL_C_CHAR, param.value != nullptr ? param.valueLength : 0};
 }
 
 // The C type and scratch bytes of an output parameter of `sqlType`: the form of its value
@@ -74,32 +93,11 @@ ValueBinding BindingFor(const ProcParam& param) {
 constexpr SQLLEN kOutputTextSize = 256;
 
 ValueBinding OutputBindingFor(int16_t sqlType) {
-  switch (sqlType) {
-    case SQL_BIT:
-    case SQL_TINYINT:
-      return {SQL_C_TINYINT, 1};
-    case SQL_SMALLINT:
-      return {SQL_C_SHORT, 2};
-    case SQL_INTEGER:
-      return {SQL_C_LONG, 4};
-    case SQL_REAL:
-      return {SQL_C_FLOAT, 4};
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-      return {SQL_C_DOUBLE, 8};
-    case SQL_DATE:
-      return {SQL_C_DATE, static_cast<SQLLEN>(sizeof(DATE_STRUCT))};
-    case SQL_TIME:
-      return {SQL_C_TIME, static_cast<SQLLEN>(sizeof(TIME_STRUCT))};
-    case SQL_TIMESTAMP:
-      return {SQL_C_TIMESTAMP, static_cast<SQLLEN>(sizeof(TIMESTAMP_STRUCT))};
-    case SQL_BINARY:
-    case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-      return {SQL_C_BINARY, kOutputTextSize};
-    default:
-      return {SQL_C_CHAR, kOutputTextSize};
-  }
+  ValueBinding binding;
+  if (FixedFormBinding(sqlType, &binding)) return binding;
+  return {IsBinaryType(sqlType) ? static_cast<SQLSMALLINT>(SQL_C_BINARY)
+                                : static_cast<SQLSMALLINT>(SQL_C_CHAR),
+          kOutputTextSize};
 }
 
 // Bytes of one output's scratch slot: its value, rounded up so every slot stays aligned.
