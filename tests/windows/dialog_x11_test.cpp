@@ -126,6 +126,14 @@ void TakePicture(HWND window, const char* name) {
   if (g_pictures.empty()) return;
   RedrawWindow(window, nullptr, nullptr,
                RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  // Wine paints into a window surface and hands it to the X server when the thread waits for
+  // messages; read from the screen at once, a picture may lack controls or the caption. So
+  // the thread waits (taking no message) and the X server is given time to draw.
+  GdiFlush();
+  for (int i = 0; i < 5; ++i) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 40, QS_ALLINPUT);
+    Sleep(60);
+  }
   RECT rect;
   GetWindowRect(window, &rect);
   int width = rect.right - rect.left;
