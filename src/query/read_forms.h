@@ -112,8 +112,8 @@ inline SQLSMALLINT FloatingCType(SQLLEN receiveSize) {
   return receiveSize == 8 ? SQL_C_DOUBLE : SQL_C_FLOAT;
 }
 
-// The recurring record's forms (host forms), by host type.
-inline ReadForm RecurringForm(const ColumnBinding& binding) {
+// The integer host types, read alike into both records: raw, at their own width.
+inline ReadForm IntegerForm(const ColumnBinding& binding) {
   switch (static_cast<HostFieldType>(binding.hostType)) {
     case kHostSignedByte:
       return {IntegerCType(binding, SQL_C_STINYINT), 1, Kind::kRaw, 1, NoValue::kZeros, false};
@@ -121,8 +121,19 @@ inline ReadForm RecurringForm(const ColumnBinding& binding) {
       return {IntegerCType(binding, SQL_C_UTINYINT), 1, Kind::kRaw, 1, NoValue::kZeros, false};
     case kHostInteger16:
       return {IntegerCType(binding, SQL_C_SSHORT), 2, Kind::kRaw, 2, NoValue::kZeros, false};
-    case kHostInteger32:
+    default:  // kHostInteger32
       return {IntegerCType(binding, SQL_C_SLONG), 4, Kind::kRaw, 4, NoValue::kZeros, false};
+  }
+}
+
+// The recurring record's forms (host forms), by host type.
+inline ReadForm RecurringForm(const ColumnBinding& binding) {
+  switch (static_cast<HostFieldType>(binding.hostType)) {
+    case kHostSignedByte:
+    case kHostUnsignedByte:
+    case kHostInteger16:
+    case kHostInteger32:
+      return IntegerForm(binding);
     case kHostNumber:
       if (!IsFloatingType(binding.sqlType)) {
         return {SQL_C_CHAR, kTextReceiveSize, Kind::kScaledText, 8, NoValue::kZeros, false};
@@ -160,13 +171,10 @@ inline ReadForm RecurringForm(const ColumnBinding& binding) {
 inline ReadForm FlatForm(const ColumnBinding& binding) {
   switch (static_cast<HostFieldType>(binding.hostType)) {
     case kHostSignedByte:
-      return {IntegerCType(binding, SQL_C_STINYINT), 1, Kind::kRaw, 1, NoValue::kZeros, false};
     case kHostUnsignedByte:
-      return {IntegerCType(binding, SQL_C_UTINYINT), 1, Kind::kRaw, 1, NoValue::kZeros, false};
     case kHostInteger16:
-      return {IntegerCType(binding, SQL_C_SSHORT), 2, Kind::kRaw, 2, NoValue::kZeros, false};
     case kHostInteger32:
-      return {IntegerCType(binding, SQL_C_SLONG), 4, Kind::kRaw, 4, NoValue::kZeros, false};
+      return IntegerForm(binding);
     case kHostNumber:
       if (!IsFloatingType(binding.sqlType)) {
         // A number read as text: an empty text counts as no value here.
