@@ -12,6 +12,7 @@
 #include "support/calendar.h"
 #include "support/bounded_text.h"
 #include "support/memory.h"
+#include "support/rounded.h"
 
 namespace tamarind {
 namespace {
@@ -32,12 +33,8 @@ constexpr uint32_t kTextTimestampPrecision = 22;
 // A timestamp bound as text: "-32768-65535-..." at the very worst, and a fraction.
 constexpr size_t kTimestampTextSize = 64;
 
-// On x87 builds an expression is carried in extended precision; storing through a volatile
-// rounds the quotient to double, so the digits are those of the double value.
-double Rounded(double value) {
-  volatile double stored = value;
-  return stored;
-}
+// Quotients are rounded to double (Rounded) before they are printed, so the digits are those
+// of the double value on x87 builds too.
 
 // Host values are read by copying: the pointers come from packed host records and need not
 // be aligned.

@@ -11,6 +11,7 @@
 #include "reading/memo_spooling.h"
 #include "support/bounded_text.h"
 #include "support/calendar.h"
+#include "support/rounded.h"
 #include "support/text_number.h"
 
 namespace tamarind {
@@ -89,13 +90,8 @@ void WriteReceivedText(uint8_t* field, const char* text, size_t limit, uint16_t 
   WriteText(field, text, BoundedLength(text, kept), fieldSize);
 }
 
-// x87 arithmetic may hold a product in extended precision; the store through a volatile
-// rounds it to double. A product by 100 (a 5-bit significand) of a double is exact in the
-// extended format, so rounding it once here gives the double product exactly.
-double Rounded(double value) {
-  volatile double stored = value;
-  return stored;
-}
+// A product by 100 (a 5-bit significand) of a double is exact in the x87 extended format, so
+// rounding it once (Rounded) gives the double product exactly.
 
 void WriteDouble(uint8_t* field, double value) { std::memcpy(field, &value, sizeof value); }
 

@@ -3,18 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "support/rounded.h"
 #include "support/text_number.h"
 
 namespace tamarind {
 namespace {
 
-// Every intermediate of the day-number arithmetic is a double: on x87 builds an expression
-// is otherwise carried in extended precision, and a product that lies just below an integer
-// could truncate differently. Storing through a volatile rounds to double.
-double Rounded(double value) {
-  volatile double stored = value;
-  return stored;
-}
+// Every intermediate of the day-number arithmetic is rounded to double (Rounded): a product
+// that lies just below an integer could otherwise truncate differently on x87 builds.
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
