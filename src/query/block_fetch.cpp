@@ -97,19 +97,23 @@ class BlockPlan {
  public:
   explicit BlockPlan(uint32_t capacity)
       : columns_(static_cast<BlockColumn*>(Allocate(sizeof(BlockColumn) * (capacity + 1)))),
+        unbound_(static_cast<uint16_t*>(Allocate(sizeof(uint16_t) * (capacity + 1)))),
         capacity_(capacity) {}
-  ~BlockPlan() { Release(columns_); }
+  ~BlockPlan() {
+    Release(columns_);
+    Release(unbound_);
+  }
   BlockPlan(const BlockPlan&) = delete;
   BlockPlan& operator=(const BlockPlan&) = delete;
 
-  bool ok() const { return columns_ != nullptr && consistent_; }
+  bool ok() const { return columns_ != nullptr && unbound_ != nullptr && consistent_; }
   BlockColumn* columns() { return columns_; }
   uint16_t count() const { return count_; }
   uint32_t firstUnbound() const { return firstUnbound_; }
 
   // One read of `column` as `receipt` describes it, on the executed statement.
   void Add(SQLHSTMT hstmt, uint16_t column, const ValueReceipt& receipt) {
-    if (!receipt.read || columns_ == nullptr) return;
+    if (!receipt.read || columns_ == nullptr || unbound_ == nullptr) return;
     BlockColumn wanted = {column, receipt.cType, 0};
     bool bindable = !receipt.chunked;
     if (bindable) {
@@ -136,7 +140,14 @@ class BlockPlan {
     }
     if (!bindable) {
       if (column < firstUnbound_) firstUnbound_ = column;
+      // A column read with SQLGetData by one binding cannot be bound for another: the bound
+      // element would be read in the other's C type, or SQLGetData refused on a bound column.
+      if (Holds(column)) consistent_ = false;
+      if (unboundCount_ < capacity_) unbound_[unboundCount_++] = column;
       return;
+    }
+    for (uint16_t k = 0; k < unboundCount_; ++k) {
+      if (unbound_[k] == column) consistent_ = false;
     }
     for (uint16_t k = 0; k < count_; ++k) {
       if (columns_[k].number != column) continue;
@@ -159,6 +170,13 @@ class BlockPlan {
   }
 
  private:
+  bool Holds(uint16_t column) const {
+    for (uint16_t k = 0; k < count_; ++k) {
+      if (columns_[k].number == column) return true;
+    }
+    return false;
+  }
+
   static SQLLEN ResultType(SQLHSTMT hstmt, uint16_t column) {
     SQLLEN type = 0;
     if (!SQL_SUCCEEDED(
@@ -181,8 +199,10 @@ class BlockPlan {
   }
 
   BlockColumn* columns_;
+  uint16_t* unbound_;  // the columns some binding reads with SQLGetData
   uint32_t capacity_;
   uint16_t count_ = 0;
+  uint16_t unboundCount_ = 0;
   uint32_t firstUnbound_ = UINT32_MAX;
   bool consistent_ = true;
 };
@@ -239,15 +259,28 @@ uint32_t& DefaultRows() {
 }
 
 read_forms::BlockRead PlanRead(RowBlock& block, const read_forms::ReadForm& form,
-                               const ColumnBinding& binding) {
-  read_forms::BlockRead read = {form,  block.SlotOf(binding.columnNumber), nullptr, nullptr, 0,
-                                false, binding.bufferOffset, binding.valueLength,
+                               const ColumnBinding& binding, uint16_t index) {
+  using read_forms::Kind;
+  // A binding that is not read, or read in chunks, never takes its value from the block, even
+  // when another binding's read of its column is bound there.
+  const bool fromBlock = form.kind != Kind::kNotRead && form.kind != Kind::kMemo;
+  read_forms::BlockRead read = {form,
+                                fromBlock ? block.SlotOf(binding.columnNumber) : -1,
+                                nullptr,
+                                nullptr,
+                                0,
+                                false,
+                                binding.bufferOffset,
+                                binding.valueLength,
+                                static_cast<uint16_t>(index * sizeof(int16_t)),
+                                read_forms::kGroupUnbound,
                                 form.emptyIsValue ? 0 : 1};
   if (read.slot >= 0) {
     read.values = block.Values(read.slot);
     read.indicators = block.Indicators(read.slot);
     read.elementSize = block.ElementSize(read.slot);
     read.text = read_forms::ReadsText(form.kind);
+    read.group = read_forms::GroupOf(form);
   }
   return read;
 }
@@ -261,18 +294,23 @@ void PlanBlockReads(DataFile* const* dataFiles, uint16_t count, RowBlock* block)
     Release(state->blockReads);
     state->blockReads = nullptr;
     state->readsBlock = nullptr;
-    size_t entries = static_cast<size_t>(state->bindingCount) + state->flatBindingCount;
-    auto* reads = static_cast<read_forms::BlockRead*>(
-        Allocate(sizeof(read_forms::BlockRead) * (entries + 1)));
+    const size_t entries = static_cast<size_t>(state->bindingCount) + state->flatBindingCount;
+    // The header, then the recurring reads and the flat ones, each in binding order.
+    auto* reads = static_cast<read_forms::BlockReads*>(
+        Allocate(sizeof(read_forms::BlockReads) + sizeof(read_forms::BlockRead) * (entries + 1)));
     if (reads == nullptr) continue;
+    auto* recurring = reinterpret_cast<read_forms::BlockRead*>(reads + 1);
+    read_forms::BlockRead* flat = recurring + state->bindingCount;
     for (uint16_t k = 0; k < state->bindingCount; ++k) {
-      reads[k] =
-          PlanRead(*block, read_forms::RecurringForm(state->bindings[k]), state->bindings[k]);
+      recurring[k] = PlanRead(*block, read_forms::RecurringForm(state->bindings[k]),
+                              state->bindings[k], k);
     }
     for (uint16_t k = 0; k < state->flatBindingCount; ++k) {
-      reads[state->bindingCount + k] =
-          PlanRead(*block, read_forms::FlatForm(state->flatBindings[k]), state->flatBindings[k]);
+      flat[k] = PlanRead(*block, read_forms::FlatForm(state->flatBindings[k]),
+                         state->flatBindings[k], k);
     }
+    reads->recurring = {recurring, state->bindingCount};
+    reads->flat = {flat, state->flatBindingCount};
     state->blockReads = reads;
     state->readsBlock = block;
   }

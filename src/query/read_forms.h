@@ -260,10 +260,50 @@ struct BlockRead {
   bool text;  // received as a text: the element's last byte is set to 0 before it is read
   uint16_t fieldOffset;  // the binding's bufferOffset: where its field lies in the record
   uint16_t fieldSize;    // the binding's valueLength: the bytes of a text field
+  uint16_t flagOffset;   // where the binding's null flag lies in the flags (2 bytes each)
+  uint8_t group;         // ReadGroup: how the value is converted; kGroupUnbound: not bound
   // The least indicator that means a value: 0 when an empty text is a value (emptyIsValue),
   // else 1. Below it (NULL, SQL_NO_TOTAL, or an empty text that is no value) the field gets
   // the form's NoValue.
   SQLLEN leastValue;
+};
+
+// How a read takes its value from the block: the common conversions each with code of its own,
+// chosen once per result set, the rest by the read's kind.
+enum ReadGroup : uint8_t {
+  kGroupRaw4,          // kRaw of 4 bytes (integers)
+  kGroupRaw8,          // kRaw of 8 bytes (doubles)
+  kGroupScaledDouble,  // kScaledDouble
+  kGroupScaledText,    // kScaledText (NUMERIC and DECIMAL texts)
+  kGroupDayNumber,     // kDayNumber
+  kGroupText,          // kText
+  kGroupOther,         // every other kind
+  kGroupUnbound,       // not bound: read with SQLGetData (or not at all)
+};
+
+inline ReadGroup GroupOf(const ReadForm& form) {
+  switch (form.kind) {
+    case Kind::kRaw:
+      return form.width == 4 ? kGroupRaw4 : form.width == 8 ? kGroupRaw8 : kGroupOther;
+    case Kind::kScaledDouble: return kGroupScaledDouble;
+    case Kind::kScaledText: return kGroupScaledText;
+    case Kind::kDayNumber: return kGroupDayNumber;
+    case Kind::kText: return kGroupText;
+    default: return kGroupOther;
+  }
+}
+
+// The reads of one pass (the recurring bindings, or the flat ones) on the block path: one per
+// binding, in binding order.
+struct BlockReadPass {
+  const BlockRead* inOrder;
+  uint16_t count;
+};
+
+// What QueryState::blockReads holds: both passes, in one allocation with their reads.
+struct BlockReads {
+  BlockReadPass recurring;
+  BlockReadPass flat;
 };
 
 }  // namespace read_forms

@@ -87,7 +87,7 @@ void WriteText(uint8_t* field, const char* text, size_t length, uint16_t fieldSi
 void WriteReceivedText(uint8_t* field, const char* text, size_t limit, uint16_t fieldSize) {
   if (fieldSize == 0) return;
   size_t kept = static_cast<size_t>(fieldSize - 1) < limit ? fieldSize - 1 : limit;
-  WriteText(field, text, BoundedLength(text, kept), fieldSize);
+  CopyTextToTerminator(reinterpret_cast<char*>(field), text, kept);
 }
 
 // A product by 100 (a 5-bit significand) of a double is exact in the x87 extended format, so
@@ -241,27 +241,61 @@ PhysResult ReadBinding(StatementHolder& statement, const ReadForm& form,
 
 // The reads worked out for the data file's bindings on its block (block_fetch.h), or null
 // when the rows are not read from that block.
-const BlockRead* BlockReadsOf(const QueryState& state, const RowBlock* block) {
+const BlockReads* BlockReadsOf(const QueryState& state, const RowBlock* block) {
   if (block == nullptr || state.readsBlock != block) return nullptr;
-  return static_cast<const BlockRead*>(state.blockReads);
+  return static_cast<const BlockReads*>(state.blockReads);
 }
 
-// One bound value of the block's current row into `record`, and its null flag at `flag`.
+// One bound value, the element `element` with its length indicator `indicator`, converted into
+// `field`; returns its null flag. `Group`: the read's group (read_forms::ReadGroup); for
+// kGroupOther the conversion is chosen by the form's kind. `elementSize`: the element's bytes;
+// `fieldSize`: a text field's; `text`: whether the element holds a text.
+template <ReadGroup Group>
+__attribute__((always_inline)) inline int16_t ConvertBound(uint8_t* element, SQLLEN indicator,
+                                                           uint16_t elementSize, uint8_t* field,
+                                                           uint16_t fieldSize, SQLLEN leastValue,
+                                                           const ReadForm& form, bool text) {
+  if (__builtin_expect(indicator < leastValue, 0)) {
+    WriteNoValue(form, field, fieldSize);
+    return 1;
+  }
+  // The driver terminates a text inside its element; this bounds one that did not.
+  if (Group == kGroupScaledText || Group == kGroupText || (Group == kGroupOther && text)) {
+    element[elementSize - 1] = 0;
+  }
+  switch (Group) {
+    case kGroupRaw4: std::memcpy(field, element, 4); break;
+    case kGroupRaw8: std::memcpy(field, element, 8); break;
+    case kGroupScaledDouble: WriteConverted(Kind::kScaledDouble, 8, element, field, 0); break;
+    case kGroupScaledText: {
+      // The text's length is known from its indicator (a text cut to its element is one byte
+      // shorter than it): a plain decimal text is converted without looking for its end.
+      const char* digits = reinterpret_cast<const char*>(element);
+      const size_t length =
+          indicator < elementSize ? static_cast<size_t>(indicator) : elementSize - 1u;
+      double number;
+      if (!PlainDecimalToNumber(digits, length, &number)) number = TextToNumber(digits);
+      WriteDouble(field, Rounded(number * 100.0));
+      break;
+    }
+    case kGroupDayNumber: WriteConverted(Kind::kDayNumber, 4, element, field, 0); break;
+    case kGroupText: WriteConverted(Kind::kText, 0, element, field, fieldSize); break;
+    default: WriteConverted(form.kind, form.width, element, field, fieldSize); break;
+  }
+  return 0;
+}
+
+// One bound value of the block's current row into `record`, and its null flag in `flags`.
 // `row`: the row's index in the block. The binding's field place and size come from the read
 // (worked out once per result set).
-inline void ReadBound(const BlockRead& read, uint32_t row, uint8_t* record, uint8_t* flag) {
-  uint8_t* element = read.values + static_cast<size_t>(row) * read.elementSize;
-  // The driver terminates a text inside its element; this bounds one that did not.
-  if (read.text) element[read.elementSize - 1] = 0;
-  uint8_t* field = record + read.fieldOffset;
-  int16_t noValue = 0;
-  if (read.indicators[row] >= read.leastValue) {
-    WriteConverted(read.form.kind, read.form.width, element, field, read.fieldSize);
-  } else {
-    WriteNoValue(read.form, field, read.fieldSize);
-    noValue = 1;
-  }
-  std::memcpy(flag, &noValue, sizeof noValue);
+template <ReadGroup Group>
+__attribute__((always_inline)) inline void ReadBound(const BlockRead& read, uint32_t row,
+                                                     uint8_t* record, uint8_t* flags) {
+  const int16_t noValue = ConvertBound<Group>(
+      read.values + static_cast<size_t>(row) * read.elementSize, read.indicators[row],
+      read.elementSize, record + read.fieldOffset, read.fieldSize, read.leastValue, read.form,
+      read.text);
+  std::memcpy(flags + read.flagOffset, &noValue, sizeof noValue);
 }
 
 // One binding read with SQLGetData (or spooled, a memo value) into `record`, and its null
@@ -276,22 +310,30 @@ PhysResult ReadOneBinding(DataFile* dataFile, const ReadForm& form, const Column
   return ReadBinding(dataFile->statement, form, binding, index, area, record, flags, errorText);
 }
 
-// The block's current row `row` into `record` and `flags` for `count` bindings and their
-// reads: the bound values straight from the block, in a loop of their own (a row's cost is
-// mostly here); a binding that is not bound (a memo value, a column the driver could not
-// bind) is read with SQLGetData in its turn. Inlined into its two callers: a call less per row.
+// The block's current row into `record` and `flags` for the pass's bindings and their reads,
+// in binding order: each bound value straight from the block by its read's group, and a
+// binding that is not bound (a memo value, a column the driver could not bind) read with
+// SQLGetData in its turn. Inlined into its two callers: a call less per row.
 __attribute__((always_inline)) inline PhysResult ReadBlockRow(DataFile* dataFile,
-                                                              const BlockRead* reads,
+                                                              const BlockReadPass& pass,
                                                               const ColumnBinding* bindings,
-                                                              uint16_t count, uint32_t row,
+                                                              const RowBlock& block,
                                                               uint8_t* record, int16_t* flags,
                                                               char* errorText) {
-  uint8_t* flag = reinterpret_cast<uint8_t*>(flags);
-  const BlockRead* const end = reads + count;
-  for (const BlockRead* read = reads; read != end; ++read, flag += sizeof(int16_t)) {
-    if (read->slot >= 0) {
-      ReadBound(*read, row, record, flag);
-      continue;
+  const uint32_t row = block.CurrentRow();
+  uint8_t* flagBytes = reinterpret_cast<uint8_t*>(flags);
+  const BlockRead* const reads = pass.inOrder;
+  const BlockRead* const end = reads + pass.count;
+  for (const BlockRead* read = reads; read != end; ++read) {
+    switch (read->group) {
+      case kGroupRaw4: ReadBound<kGroupRaw4>(*read, row, record, flagBytes); continue;
+      case kGroupRaw8: ReadBound<kGroupRaw8>(*read, row, record, flagBytes); continue;
+      case kGroupScaledDouble: ReadBound<kGroupScaledDouble>(*read, row, record, flagBytes); continue;
+      case kGroupScaledText: ReadBound<kGroupScaledText>(*read, row, record, flagBytes); continue;
+      case kGroupDayNumber: ReadBound<kGroupDayNumber>(*read, row, record, flagBytes); continue;
+      case kGroupText: ReadBound<kGroupText>(*read, row, record, flagBytes); continue;
+      case kGroupOther: ReadBound<kGroupOther>(*read, row, record, flagBytes); continue;
+      default: break;
     }
     ReceiveArea area;
     const uint16_t k = static_cast<uint16_t>(read - reads);
@@ -313,9 +355,9 @@ PhysResult ReadRecurringFields(DataFile* dataFile, uint8_t* recurringRecord,
     return kPhysCannotDo;
   }
   RowBlock* block = dataFile->statement.Block();
-  if (const BlockRead* reads = BlockReadsOf(*state, block)) {
-    return ReadBlockRow(dataFile, reads, state->bindings, state->bindingCount, block->CurrentRow(),
-                        recurringRecord, recurringNullFlags, errorText);
+  if (const BlockReads* reads = BlockReadsOf(*state, block)) {
+    return ReadBlockRow(dataFile, reads->recurring, state->bindings, *block, recurringRecord,
+                        recurringNullFlags, errorText);
   }
   ReceiveArea area;
   // Held in locals: the record writes (bytes) could otherwise alias the state for the compiler.
@@ -338,11 +380,9 @@ PhysResult ReadFlatFields(DataFile* dataFile, uint8_t* flatRecord, int16_t* flat
     return kPhysCannotDo;
   }
   RowBlock* block = dataFile->statement.Block();
-  if (const BlockRead* reads = BlockReadsOf(*state, block)) {
-    // The flat bindings' reads follow the recurring ones'.
-    return ReadBlockRow(dataFile, reads + state->bindingCount, state->flatBindings,
-                        state->flatBindingCount, block->CurrentRow(), flatRecord, flatNullFlags,
-                        errorText);
+  if (const BlockReads* reads = BlockReadsOf(*state, block)) {
+    return ReadBlockRow(dataFile, reads->flat, state->flatBindings, *block, flatRecord,
+                        flatNullFlags, errorText);
   }
   ReceiveArea area;
   const uint16_t count = state->flatBindingCount;

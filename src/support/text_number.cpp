@@ -29,40 +29,7 @@ uint64_t GatherDigits(const char* begin, const char* end, uint64_t value) {
   return value;
 }
 
-// 10^0 to 10^22, each exact in a double.
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr uint64_t kExactLimit = UINT64_C(1) << 53;  // every integer below it is a double
-
-// numerator / denominator, both exact doubles, rounded once to the nearest double. x87
-// arithmetic rounds a quotient to its 64-bit significand first, and rounding that again to
-// 53 bits can miss the nearest double; the precision control is set to 53 bits for the
-// division, so it is rounded once, as SSE2 and std::from_chars round it.
-double DivideOnce(double numerator, double denominator) {
-#if defined(__i386__) && !defined(__SSE2_MATH__)
-  double quotient;
-  uint16_t saved;
-  uint16_t precision53;
-  __asm__ volatile(
-      "fnstcw %[saved]\n\t"
-      "movzwl %[saved], %%eax\n\t"
-      "andl $0xFCFF, %%eax\n\t"
-      "orl $0x0200, %%eax\n\t"
-      "movw %%ax, %[precision53]\n\t"
-      "fldcw %[precision53]\n\t"
-      "fldl %[numerator]\n\t"
-      "fdivl %[denominator]\n\t"
-      "fstpl %[quotient]\n\t"
-      "fldcw %[saved]"
-      : [saved] "=m"(saved), [precision53] "=m"(precision53), [quotient] "=m"(quotient)
-      : [numerator] "m"(numerator), [denominator] "m"(denominator)
-      : "eax", "cc");
-  return quotient;
-#else
-  return numerator / denominator;
-#endif
-}
 
 }  // namespace
 
@@ -119,7 +86,10 @@ double TextToNumber(const char* text) {
     }
     if (mantissa < kExactLimit) {
       double value = static_cast<double>(static_cast<int64_t>(mantissa));
-      if (fractionDigits > 0) value = DivideOnce(value, kPowersOfTen[fractionDigits]);
+      if (fractionDigits > 0) {
+        value = text_number_detail::DivideOnce(
+            value, text_number_detail::kPowersOfTen[fractionDigits]);
+      }
       return *start == '-' ? -value : value;
     }
   }

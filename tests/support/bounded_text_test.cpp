@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace tamarind {
@@ -89,6 +90,27 @@ TEST(BoundedText, GivenLengthIsCopiedWithTheBytesInIt) {
   EXPECT_EQ(CopyBoundedText(area, 6, "ab\0cdefg", 8), 5u);
   EXPECT_EQ(std::memcmp(area, "ab\0cd\0", 6), 0);
   EXPECT_EQ(area[6], kGuard);
+}
+
+// The one-pass copy up to the terminator writes the bytes that BoundedLength and
+// CopyBoundedText write, for every limit and terminator place around its 4-byte steps, and
+// reads no byte past the limit: the source ends with the allocation (ASan sees a read beyond).
+TEST(BoundedText, CopyToTerminatorMatchesTheLengthThenCopy) {
+  for (size_t limit = 0; limit <= 13; ++limit) {
+    for (size_t zero = 0; zero <= limit; ++zero) {  // zero == limit: none within the limit
+      std::unique_ptr<char[]> source(new char[limit == 0 ? 1 : limit]);
+      for (size_t i = 0; i < limit; ++i) source[i] = static_cast<char>('a' + i);
+      if (zero < limit) source[zero] = '\0';
+      char expected[20];
+      char got[20];
+      std::memset(expected, kGuard, sizeof expected);
+      std::memset(got, kGuard, sizeof got);
+      size_t length = CopyBoundedText(expected, limit + 1, source.get(),
+                                      BoundedLength(source.get(), limit));
+      EXPECT_EQ(CopyTextToTerminator(got, source.get(), limit), length);
+      EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0) << limit << " " << zero;
+    }
+  }
 }
 
 }  // namespace

@@ -83,6 +83,58 @@ TEST(TextToNumber, ShortDecimalsAreTheNearestDouble) {
   }
 }
 
+// PlainDecimalToNumber takes the texts it can (sign, digits, a point, 1 to 9 digits, the given
+// length then the terminator) and gives TextToNumber's very double for them; it refuses every
+// other text, which TextToNumber then reads.
+TEST(PlainDecimalToNumber, GivesTextToNumbersValueOrRefuses) {
+  struct Case {
+    const char* text;
+    bool taken;
+  } cases[] = {
+      {"13700.00", true},   {"-6666.6667", true}, {"+2.5", true},       {"5.", true},
+      {".5", true},         {"-0.00", true},      {"0", true},          {"123456789", true},
+      {"1234.56789", true}, {"1234567890", false}, {"12345.678901", false}, {"", false},
+      {"-", false},         {".", false},         {" 5", false},        {"5 ", false},
+      {"1e3", false},       {"1.2.3", false},     {"--1", false},       {"1,5", false},
+      {"12a4", false},
+  };
+  for (const Case& c : cases) {
+    double value = -99;
+    bool taken = PlainDecimalToNumber(c.text, std::strlen(c.text), &value);
+    EXPECT_EQ(taken, c.taken) << '"' << c.text << '"';
+    if (!taken) continue;
+    double expected = TextToNumber(c.text);
+    EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << c.text;
+  }
+  // A length that does not reach the terminator, or an embedded terminator, is refused.
+  double value = 0;
+  EXPECT_FALSE(PlainDecimalToNumber("12.50", 4, &value));
+  const char embedded[] = "12\0.5";
+  EXPECT_FALSE(PlainDecimalToNumber(embedded, sizeof embedded - 1, &value));
+
+  // Random plain decimals of 1 to 11 characters: bit for bit TextToNumber's double.
+  std::mt19937 random(23);
+  int mismatches = 0;
+  for (int i = 0; i < 200000; ++i) {
+    int length = 1 + static_cast<int>(random() % 10);
+    std::string text;
+    for (int d = 0; d < length; ++d) text += static_cast<char>('0' + random() % 10);
+    int point = static_cast<int>(random() % (length + 2));
+    if (point <= length) text.insert(static_cast<size_t>(point), ".");
+    if (random() % 3 == 0) text.insert(0, random() % 2 == 0 ? "-" : "+");
+    double got = 0;
+    if (!PlainDecimalToNumber(text.c_str(), text.size(), &got)) {
+      EXPECT_GT(length, 9) << text;
+      continue;
+    }
+    double expected = TextToNumber(text.c_str());
+    if (std::memcmp(&got, &expected, sizeof got) != 0 && ++mismatches <= 5) {
+      ADD_FAILURE() << text << ": " << got << " is not " << expected;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 TEST(TextToNumber, IgnoresTheProcessLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   std::string saved = old != nullptr ? old : "C";
