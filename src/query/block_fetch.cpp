@@ -274,7 +274,8 @@ read_forms::BlockRead PlanRead(RowBlock& block, const read_forms::ReadForm& form
                                 binding.valueLength,
                                 static_cast<uint16_t>(index * sizeof(int16_t)),
                                 read_forms::kGroupUnbound,
-                                form.emptyIsValue ? 0 : 1};
+                                form.emptyIsValue ? 0 : 1,
+                                {}};
   if (read.slot >= 0) {
     read.values = block.Values(read.slot);
     read.indicators = block.Indicators(read.slot);

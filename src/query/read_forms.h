@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "query/query_state.h"
+#include "support/calendar.h"
 #include "tamarind/host_records.h"
 
 namespace tamarind {
@@ -266,6 +267,8 @@ struct BlockRead {
   // else 1. Below it (NULL, SQL_NO_TOTAL, or an empty text that is no value) the field gets
   // the form's NoValue.
   SQLLEN leastValue;
+  // A date read's month, kept from row to row (kDayNumber).
+  mutable DayNumberCache dayCache;
 };
 
 // How a read takes its value from the block: the common conversions each with code of its own,

@@ -11,7 +11,6 @@
 #include "reading/memo_spooling.h"
 #include "support/bounded_text.h"
 #include "support/calendar.h"
-#include "support/rounded.h"
 #include "support/text_number.h"
 
 namespace tamarind {
@@ -90,9 +89,9 @@ void WriteReceivedText(uint8_t* field, const char* text, size_t limit, uint16_t 
   CopyTextToTerminator(reinterpret_cast<char*>(field), text, kept);
 }
 
-// A product by 100 (a 5-bit significand) of a double is exact in the x87 extended format, so
-// rounding it once (Rounded) gives the double product exactly.
-
+// Writes a double into a field. A product by 100 (a 5-bit significand) of a double is exact in
+// the x87 extended format, and storing it rounds it once: the field gets the double product
+// exactly, as a build without x87 computes it.
 void WriteDouble(uint8_t* field, double value) { std::memcpy(field, &value, sizeof value); }
 
 // Writes the value received at `value` (a fixed value's bytes, or a terminated text) in the
@@ -123,17 +122,17 @@ __attribute__((always_inline)) inline void WriteConverted(Kind kind, uint8_t wid
     case Kind::kScaledDouble: {
       double received;
       std::memcpy(&received, value, sizeof received);
-      WriteDouble(field, Rounded(received * 100.0));
+      WriteDouble(field, received * 100.0);
       return;
     }
     case Kind::kScaledFloat: {
       float received;
       std::memcpy(&received, value, sizeof received);
-      WriteDouble(field, Rounded(static_cast<double>(received) * 100.0));
+      WriteDouble(field, static_cast<double>(received) * 100.0);
       return;
     }
     case Kind::kScaledText:
-      WriteDouble(field, Rounded(TextToNumber(text) * 100.0));
+      WriteDouble(field, TextToNumber(text) * 100.0);
       return;
     case Kind::kDayNumber: {
       DATE_STRUCT date;
@@ -254,7 +253,8 @@ template <ReadGroup Group>
 __attribute__((always_inline)) inline int16_t ConvertBound(uint8_t* element, SQLLEN indicator,
                                                            uint16_t elementSize, uint8_t* field,
                                                            uint16_t fieldSize, SQLLEN leastValue,
-                                                           const ReadForm& form, bool text) {
+                                                           const ReadForm& form, bool text,
+                                                           DayNumberCache* dayCache) {
   if (__builtin_expect(indicator < leastValue, 0)) {
     WriteNoValue(form, field, fieldSize);
     return 1;
@@ -275,10 +275,16 @@ __attribute__((always_inline)) inline int16_t ConvertBound(uint8_t* element, SQL
           indicator < elementSize ? static_cast<size_t>(indicator) : elementSize - 1u;
       double number;
       if (!PlainDecimalToNumber(digits, length, &number)) number = TextToNumber(digits);
-      WriteDouble(field, Rounded(number * 100.0));
+      WriteDouble(field, number * 100.0);
       break;
     }
-    case kGroupDayNumber: WriteConverted(Kind::kDayNumber, 4, element, field, 0); break;
+    case kGroupDayNumber: {
+      DATE_STRUCT date;
+      std::memcpy(&date, element, sizeof date);
+      const int32_t day = DateToDayNumber(date, dayCache);
+      std::memcpy(field, &day, sizeof day);
+      break;
+    }
     case kGroupText: WriteConverted(Kind::kText, 0, element, field, fieldSize); break;
     default: WriteConverted(form.kind, form.width, element, field, fieldSize); break;
   }
@@ -294,7 +300,7 @@ __attribute__((always_inline)) inline void ReadBound(const BlockRead& read, uint
   const int16_t noValue = ConvertBound<Group>(
       read.values + static_cast<size_t>(row) * read.elementSize, read.indicators[row],
       read.elementSize, record + read.fieldOffset, read.fieldSize, read.leastValue, read.form,
-      read.text);
+      read.text, &read.dayCache);
   std::memcpy(flags + read.flagOffset, &noValue, sizeof noValue);
 }
 

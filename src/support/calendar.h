@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace tamarind {
 
@@ -72,6 +73,33 @@ inline int32_t DateToDayNumber(int16_t year, uint16_t month, uint16_t day) {
     g = 2 - a + a / 4;
   }
   return calendar_detail::kMonthStart.days[m] + y * 1461 / 4 + day + g + 1720994;
+}
+
+// The day number of the first day of a month less one, kept by a reader of many dates (a
+// column read row by row, whose dates mostly share a month with the one before): a date of
+// that month is then its day number's sum. Empty until the first date is read through it.
+struct DayNumberCache {
+  uint32_t yearMonth = UINT32_MAX;  // the DATE_STRUCT's year and month fields as they lie
+  int32_t base = 0;                 // DateToDayNumber(year, month, 1) - 1
+  uint32_t days = 0;                // the month's days
+};
+
+// DateToDayNumber of `date` through `cache`, which keeps the month of the last valid date
+// read (never October 1582, whose days before and after the change count differently).
+inline int32_t DateToDayNumber(const DATE_STRUCT& date, DayNumberCache* cache) {
+  static_assert(sizeof date.year + sizeof date.month == sizeof cache->yearMonth,
+                "year and month fill 32 bits");
+  uint32_t yearMonth;
+  std::memcpy(&yearMonth, &date, sizeof yearMonth);
+  if (yearMonth == cache->yearMonth && date.day - 1u < cache->days) return cache->base + date.day;
+  const int32_t day = DateToDayNumber(date.year, date.month, date.day);
+  if (day != -1 && (date.year != 1582 || date.month != 10)) {
+    cache->yearMonth = yearMonth;
+    cache->base = day - date.day;
+    cache->days = calendar_detail::kMonthLength[date.month - 1] +
+                  (date.month == 2 && calendar_detail::IsLeapYear(date.year) ? 1u : 0u);
+  }
+  return day;
 }
 
 // The calendar date of a host day number (the Julian day number less one; Julian calendar

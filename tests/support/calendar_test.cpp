@@ -246,5 +246,34 @@ TEST(TimestampTextTest, FormAndParts) {
   EXPECT_EQ(stamp.fraction, 0u);
 }
 
+// The month cache gives DateToDayNumber's number for every date in any order: dates read in
+// sequence (the cache's case), days beyond a month and day 0 right after a cached month, the
+// calendar change of October 1582, leap days, years too early, and jumps between months.
+TEST(DateToDayNumber, ThroughTheMonthCacheGivesTheSameNumbers) {
+  DayNumberCache cache;
+  int failures = 0;
+  auto check = [&](int year, unsigned month, unsigned day) {
+    DATE_STRUCT date = {static_cast<SQLSMALLINT>(year), static_cast<SQLUSMALLINT>(month),
+                        static_cast<SQLUSMALLINT>(day)};
+    int32_t expected = DateToDayNumber(date.year, date.month, date.day);
+    int32_t got = DateToDayNumber(date, &cache);
+    if (got != expected && ++failures <= 5) {
+      ADD_FAILURE() << year << "-" << month << "-" << day << ": " << got << " is not "
+                    << expected;
+    }
+  };
+  for (int year : {-4714, -4713, -1, 0, 1, 4, 100, 1500, 1582, 1583, 1600, 1900, 2000, 2024,
+                   9999}) {
+    for (unsigned month = 0; month <= 13; ++month) {
+      for (unsigned day = 0; day <= 33; ++day) check(year, month, day);
+      for (unsigned day = 33; day-- > 0;) check(year, month, day);  // backwards in the month
+      check(year, month, 15);
+      check(year + 1, month, 15);  // another year, same month
+      check(year, month, 0);
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
 }  // namespace
 }  // namespace tamarind
