@@ -296,12 +296,17 @@ void PlanBlockReads(DataFile* const* dataFiles, uint16_t count, RowBlock* block)
     state->blockReads = nullptr;
     state->readsBlock = nullptr;
     const size_t entries = static_cast<size_t>(state->bindingCount) + state->flatBindingCount;
-    // The header, then the recurring reads and the flat ones, each in binding order.
+    // The header, then the recurring reads and the flat ones, each in binding order and each
+    // followed by the read that ends them.
     auto* reads = static_cast<read_forms::BlockReads*>(
-        Allocate(sizeof(read_forms::BlockReads) + sizeof(read_forms::BlockRead) * (entries + 1)));
+        Allocate(sizeof(read_forms::BlockReads) + sizeof(read_forms::BlockRead) * (entries + 2)));
     if (reads == nullptr) continue;
     auto* recurring = reinterpret_cast<read_forms::BlockRead*>(reads + 1);
-    read_forms::BlockRead* flat = recurring + state->bindingCount;
+    read_forms::BlockRead* flat = recurring + state->bindingCount + 1;
+    recurring[state->bindingCount] = read_forms::BlockRead{};
+    recurring[state->bindingCount].group = read_forms::kGroupEnd;
+    flat[state->flatBindingCount] = read_forms::BlockRead{};
+    flat[state->flatBindingCount].group = read_forms::kGroupEnd;
     for (uint16_t k = 0; k < state->bindingCount; ++k) {
       recurring[k] = PlanRead(*block, read_forms::RecurringForm(state->bindings[k]),
                               state->bindings[k], k);

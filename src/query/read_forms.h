@@ -282,6 +282,7 @@ enum ReadGroup : uint8_t {
   kGroupText,          // kText
   kGroupOther,         // every other kind
   kGroupUnbound,       // not bound: read with SQLGetData (or not at all)
+  kGroupEnd,           // no read: the end of a pass's reads
 };
 
 inline ReadGroup GroupOf(const ReadForm& form) {
@@ -297,7 +298,7 @@ inline ReadGroup GroupOf(const ReadForm& form) {
 }
 
 // The reads of one pass (the recurring bindings, or the flat ones) on the block path: one per
-// binding, in binding order.
+// binding, in binding order, and after them one of group kGroupEnd.
 struct BlockReadPass {
   const BlockRead* inOrder;
   uint16_t count;

@@ -33,6 +33,38 @@ PhysResult FetchFailed(const StatementHolder& statement, SQLRETURN rc, char* err
   return result;
 }
 
+// The next row of the statement when it is not the next one of its block: the block's end
+// fetches the next block, a row in error is reported, a statement without a block fetches one
+// row. *haveRow tells whether a row is current; without one the result is kPhysSuccess at the
+// end of the data, else the failure, with its message in `errorText`. Out of line: the read
+// export's common case stays small.
+__attribute__((noinline)) PhysResult FetchNextRow(StatementHolder& statement, RowBlock* block,
+                                                  bool* haveRow, char* errorText) {
+  *haveRow = false;
+  if (block == nullptr) {
+    SQLRETURN rc = statement.Fetch();
+    if (!OdbcSucceeded(rc)) return FetchFailed(statement, rc, errorText);
+    *haveRow = true;
+    return kPhysSuccess;
+  }
+  bool rowError = false;
+  SQLRETURN rc = block->Next(statement.Handle(), &rowError);
+  if (block->JustFetched() && block->FetchedWithRowError()) {
+    // A row of the new block is in error: its message is read now, before any other call on
+    // the statement clears it, and reported when the row is reached.
+    ReportOdbcResult(SQL_ERROR, nullptr, statement.Handle(), block->RowErrorText());
+  }
+  if (rowError) {
+    if (errorText != nullptr) {
+      std::memcpy(errorText, block->RowErrorText(), std::strlen(block->RowErrorText()) + 1);
+    }
+    return kPhysOdbcError;
+  }
+  if (!OdbcSucceeded(rc)) return FetchFailed(statement, rc, errorText);
+  *haveRow = true;
+  return kPhysSuccess;
+}
+
 }  // namespace
 
 PhysResult ReadNextRecurringRecord(DataFile* dataFile, uint8_t* recurringRecord,
@@ -52,31 +84,14 @@ PhysResult ReadNextRecurringRecord(DataFile* dataFile, uint8_t* recurringRecord,
     return kPhysSuccess;
   }
   // The data files of one query share one statement: only the first fetches, the others
-  // read their columns of the row it fetched.
+  // read their columns of the row it fetched. The next row of a block is the common case:
+  // nothing fetched, no row in error.
   if (dataFile->isFirstInQuery != 0) {
-    StatementHolder& statement = dataFile->statement;
-    RowBlock* block = statement.Block();
-    if (block != nullptr && block->AdvanceWithinBlock()) {
-      // The next row of the block, the common case: nothing fetched, no row in error.
-    } else if (block != nullptr) {
-      // The block's end fetches the next block; a row in error is reported.
-      bool rowError = false;
-      SQLRETURN rc = block->Next(statement.Handle(), &rowError);
-      if (block->JustFetched() && block->FetchedWithRowError()) {
-        // A row of the new block is in error: its message is read now, before any other
-        // call on the statement clears it, and reported when the row is reached.
-        ReportOdbcResult(SQL_ERROR, nullptr, statement.Handle(), block->RowErrorText());
-      }
-      if (rowError) {
-        if (errorText != nullptr) {
-          std::memcpy(errorText, block->RowErrorText(), std::strlen(block->RowErrorText()) + 1);
-        }
-        return kPhysOdbcError;
-      }
-      if (!OdbcSucceeded(rc)) return FetchFailed(statement, rc, errorText);
-    } else {
-      SQLRETURN rc = statement.Fetch();
-      if (!OdbcSucceeded(rc)) return FetchFailed(statement, rc, errorText);
+    RowBlock* block = dataFile->statement.Block();
+    if (block == nullptr || !block->AdvanceWithinBlock()) {
+      bool haveRow = false;
+      PhysResult fetched = FetchNextRow(dataFile->statement, block, &haveRow, errorText);
+      if (!haveRow) return fetched;
     }
   }
 

@@ -208,13 +208,6 @@ int32_t FindBinding(const ColumnBinding* bindings, uint16_t count, uint32_t colu
   return -1;
 }
 
-// A state whose counts promise bindings must have them, and the host must give the buffers
-// they are written to.
-bool CanRead(uint16_t count, const ColumnBinding* bindings, const uint8_t* record,
-             const int16_t* flags) {
-  return count == 0 || (bindings != nullptr && record != nullptr && flags != nullptr);
-}
-
 // Reads one binding in `form` into `record` and sets its flag; the flag was set to 0 before.
 PhysResult ReadBinding(StatementHolder& statement, const ReadForm& form,
                        const ColumnBinding& binding, uint16_t index, ReceiveArea& area,
@@ -236,13 +229,6 @@ PhysResult ReadBinding(StatementHolder& statement, const ReadForm& form,
       return kPhysSuccess;
   }
   return kPhysSuccess;
-}
-
-// The reads worked out for the data file's bindings on its block (block_fetch.h), or null
-// when the rows are not read from that block.
-const BlockReads* BlockReadsOf(const QueryState& state, const RowBlock* block) {
-  if (block == nullptr || state.readsBlock != block) return nullptr;
-  return static_cast<const BlockReads*>(state.blockReads);
 }
 
 // One bound value, the element `element` with its length indicator `indicator`, converted into
@@ -285,7 +271,18 @@ __attribute__((always_inline)) inline int16_t ConvertBound(uint8_t* element, SQL
       std::memcpy(field, &day, sizeof day);
       break;
     }
-    case kGroupText: WriteConverted(Kind::kText, 0, element, field, fieldSize); break;
+    case kGroupText: {
+      if (fieldSize == 0) break;
+      // The terminator is looked for within what the field keeps; when the driver's
+      // terminator lies there, at the indicator's length, no further than it.
+      const char* chars = reinterpret_cast<const char*>(element);
+      size_t kept = fieldSize - 1u < kTextLimit ? fieldSize - 1u : kTextLimit;
+      if (static_cast<size_t>(indicator) < kept && chars[indicator] == '\0') {
+        kept = static_cast<size_t>(indicator);
+      }
+      CopyTextToTerminator(reinterpret_cast<char*>(field), chars, kept);
+      break;
+    }
     default: WriteConverted(form.kind, form.width, element, field, fieldSize); break;
   }
   return 0;
@@ -316,96 +313,85 @@ PhysResult ReadOneBinding(DataFile* dataFile, const ReadForm& form, const Column
   return ReadBinding(dataFile->statement, form, binding, index, area, record, flags, errorText);
 }
 
+}  // namespace
+
+namespace value_conversion_detail {
+
 // The block's current row into `record` and `flags` for the pass's bindings and their reads,
 // in binding order: each bound value straight from the block by its read's group, and a
 // binding that is not bound (a memo value, a column the driver could not bind) read with
-// SQLGetData in its turn. Inlined into its two callers: a call less per row.
-__attribute__((always_inline)) inline PhysResult ReadBlockRow(DataFile* dataFile,
-                                                              const BlockReadPass& pass,
-                                                              const ColumnBinding* bindings,
-                                                              const RowBlock& block,
-                                                              uint8_t* record, int16_t* flags,
-                                                              char* errorText) {
+// SQLGetData in its turn.
+PhysResult ReadBlockRow(DataFile* dataFile, const BlockReadPass& pass,
+                        const ColumnBinding* bindings, const RowBlock& block, uint8_t* record,
+                        int16_t* flags, char* errorText) {
   const uint32_t row = block.CurrentRow();
   uint8_t* flagBytes = reinterpret_cast<uint8_t*>(flags);
   const BlockRead* const reads = pass.inOrder;
-  const BlockRead* const end = reads + pass.count;
-  for (const BlockRead* read = reads; read != end; ++read) {
-    switch (read->group) {
-      case kGroupRaw4: ReadBound<kGroupRaw4>(*read, row, record, flagBytes); continue;
-      case kGroupRaw8: ReadBound<kGroupRaw8>(*read, row, record, flagBytes); continue;
-      case kGroupScaledDouble: ReadBound<kGroupScaledDouble>(*read, row, record, flagBytes); continue;
-      case kGroupScaledText: ReadBound<kGroupScaledText>(*read, row, record, flagBytes); continue;
-      case kGroupDayNumber: ReadBound<kGroupDayNumber>(*read, row, record, flagBytes); continue;
-      case kGroupText: ReadBound<kGroupText>(*read, row, record, flagBytes); continue;
-      case kGroupOther: ReadBound<kGroupOther>(*read, row, record, flagBytes); continue;
-      default: break;
-    }
-    ReceiveArea area;
-    const uint16_t k = static_cast<uint16_t>(read - reads);
+  // Threaded (GCC's labels as values, which the mingw-w64 build has too): each read's code
+  // ends by going straight to the code of the next read's group, and the pass's reads end
+  // with a read of group kGroupEnd. No loop test and no range check per value: about 30
+  // instructions a row of 10 columns fewer than a switch in a loop (measured, bench/).
+  static const void* const kCode[] = {&&raw4, &&raw8, &&scaledDouble, &&scaledText, &&dayNumber,
+                                      &&text, &&other, &&unbound, &&end};
+  static_assert(sizeof kCode / sizeof kCode[0] == kGroupEnd + 1, "one entry per group");
+  const BlockRead* read = reads;
+  goto *kCode[read->group];
+raw4:
+  ReadBound<kGroupRaw4>(*read, row, record, flagBytes);
+  goto *kCode[(++read)->group];
+raw8:
+  ReadBound<kGroupRaw8>(*read, row, record, flagBytes);
+  goto *kCode[(++read)->group];
+scaledDouble:
+  ReadBound<kGroupScaledDouble>(*read, row, record, flagBytes);
+  goto *kCode[(++read)->group];
+scaledText:
+  ReadBound<kGroupScaledText>(*read, row, record, flagBytes);
+  goto *kCode[(++read)->group];
+dayNumber:
+  ReadBound<kGroupDayNumber>(*read, row, record, flagBytes);
+  goto *kCode[(++read)->group];
+text:
+  ReadBound<kGroupText>(*read, row, record, flagBytes);
+  goto *kCode[(++read)->group];
+other:
+  ReadBound<kGroupOther>(*read, row, record, flagBytes);
+  goto *kCode[(++read)->group];
+unbound: {
+  ReceiveArea area;
+  const uint16_t k = static_cast<uint16_t>(read - reads);
+  PhysResult result =
+      ReadOneBinding(dataFile, read->form, bindings[k], k, area, record, flags, errorText);
+  if (result != kPhysSuccess) return result;
+  goto *kCode[(++read)->group];
+}
+end:
+  return kPhysSuccess;
+}
+
+PhysResult ReadRowByRow(DataFile* dataFile, bool flat, uint8_t* record, int16_t* flags,
+                        char* errorText) {
+  const QueryState& state = *dataFile->queryState;
+  const ColumnBinding* bindings = flat ? state.flatBindings : state.bindings;
+  const uint16_t count = flat ? state.flatBindingCount : state.bindingCount;
+  ReceiveArea area;
+  for (uint16_t k = 0; k < count; ++k) {
+    const ReadForm form = flat ? FlatForm(bindings[k]) : RecurringForm(bindings[k]);
     PhysResult result =
-        ReadOneBinding(dataFile, read->form, bindings[k], k, area, record, flags, errorText);
+        ReadOneBinding(dataFile, form, bindings[k], k, area, record, flags, errorText);
     if (result != kPhysSuccess) return result;
   }
   return kPhysSuccess;
 }
 
-}  // namespace
-
-
-PhysResult ReadRecurringFields(DataFile* dataFile, uint8_t* recurringRecord,
-                               int16_t* recurringNullFlags, char* errorText) {
-  QueryState* state = dataFile->queryState;
-  if (state == nullptr) return kPhysSuccess;
-  if (!CanRead(state->bindingCount, state->bindings, recurringRecord, recurringNullFlags)) {
-    return kPhysCannotDo;
-  }
-  RowBlock* block = dataFile->statement.Block();
-  if (const BlockReads* reads = BlockReadsOf(*state, block)) {
-    return ReadBlockRow(dataFile, reads->recurring, state->bindings, *block, recurringRecord,
-                        recurringNullFlags, errorText);
-  }
-  ReceiveArea area;
-  // Held in locals: the record writes (bytes) could otherwise alias the state for the compiler.
-  const uint16_t count = state->bindingCount;
-  const ColumnBinding* bindings = state->bindings;
-  for (uint16_t k = 0; k < count; ++k) {
-    PhysResult result = ReadOneBinding(dataFile, RecurringForm(bindings[k]), bindings[k], k, area,
-                                       recurringRecord, recurringNullFlags, errorText);
-    if (result != kPhysSuccess) return result;
-  }
-  return kPhysSuccess;
-}
-
-PhysResult ReadFlatFields(DataFile* dataFile, uint8_t* flatRecord, int16_t* flatNullFlags,
-                          char* errorText) {
-  if (dataFile->fileKind == kFileKindProcedure) return kPhysSuccess;
-  QueryState* state = dataFile->queryState;
-  if (state == nullptr) return kPhysSuccess;
-  if (!CanRead(state->flatBindingCount, state->flatBindings, flatRecord, flatNullFlags)) {
-    return kPhysCannotDo;
-  }
-  RowBlock* block = dataFile->statement.Block();
-  if (const BlockReads* reads = BlockReadsOf(*state, block)) {
-    return ReadBlockRow(dataFile, reads->flat, state->flatBindings, *block, flatRecord,
-                        flatNullFlags, errorText);
-  }
-  ReceiveArea area;
-  const uint16_t count = state->flatBindingCount;
-  const ColumnBinding* bindings = state->flatBindings;
-  for (uint16_t k = 0; k < count; ++k) {
-    PhysResult result = ReadOneBinding(dataFile, FlatForm(bindings[k]), bindings[k], k, area,
-                                       flatRecord, flatNullFlags, errorText);
-    if (result != kPhysSuccess) return result;
-  }
-  return kPhysSuccess;
-}
+}  // namespace value_conversion_detail
 
 PhysResult ReadProcedureFields(DataFile* dataFile, uint8_t* recurringRecord,
                                int16_t* recurringNullFlags, uint8_t* flatRecord,
                                int16_t* flatNullFlags, char* errorText) {
   QueryState* state = dataFile->queryState;
   if (state == nullptr) return kPhysSuccess;
+  using value_conversion_detail::CanRead;
   if (!CanRead(state->bindingCount, state->bindings, recurringRecord, recurringNullFlags) ||
       !CanRead(state->flatBindingCount, state->flatBindings, flatRecord, flatNullFlags)) {
     return kPhysCannotDo;

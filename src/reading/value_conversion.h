@@ -10,10 +10,12 @@
 //
 // Memo values (host types 13 and 14) are spooled by SpoolMemoColumn (memo_spooling.h).
 //
-// Every read is one SQLGetData on the data file's statement into a fixed receive area of
-// the pass; nothing is allocated per row. Each pass stops at the first failure and returns
-// it: 9 (ReportOdbcResult, message in errorText) for an SQLGetData that failed, 7 for a memo
-// binding without its spool. Values written before the failure stay written.
+// A value comes from the current row of the statement's row block when its column is bound
+// there (block_fetch.h; the reads worked out once per result set, read_forms::BlockRead), and
+// otherwise from one SQLGetData on the data file's statement into a fixed receive area of the
+// pass; nothing is allocated per row. Each pass stops at the first failure and returns it: 9
+// (ReportOdbcResult, message in errorText) for an SQLGetData that failed, 7 for a memo binding
+// without its spool. Values written before the failure stay written.
 #ifndef TAMARIND_READING_VALUE_CONVERSION_H_
 #define TAMARIND_READING_VALUE_CONVERSION_H_
 
@@ -21,24 +23,82 @@
 
 #include <cstdint>
 
+#include "catalog/data_file.h"
+#include "odbc/result_codes.h"
+#include "odbc/row_block.h"
+#include "query/query_state.h"
+#include "query/read_forms.h"
 #include "tamarind/host_records.h"
 
 namespace tamarind {
 
-struct ColumnBinding;
-struct DataFile;
+// The passes' two ways to read a row; the table and flat passes below choose between them
+// inline, so that reading a row from a block costs no call more than the row's own.
+namespace value_conversion_detail {
+
+// A state whose counts promise bindings must have them, and the host must give the buffers
+// they are written to.
+inline bool CanRead(uint16_t count, const ColumnBinding* bindings, const uint8_t* record,
+                    const int16_t* flags) {
+  return count == 0 || (bindings != nullptr && record != nullptr && flags != nullptr);
+}
+
+// The reads worked out for the data file's bindings on its block, or null when the rows are
+// not read from that block.
+inline const read_forms::BlockReads* BlockReadsOf(const QueryState& state,
+                                                  const RowBlock* block) {
+  if (block == nullptr || state.readsBlock != block) return nullptr;
+  return static_cast<const read_forms::BlockReads*>(state.blockReads);
+}
+
+// The block's current row for one pass's reads, in binding order (value_conversion.cpp).
+PhysResult ReadBlockRow(DataFile* dataFile, const read_forms::BlockReadPass& pass,
+                        const ColumnBinding* bindings, const RowBlock& block, uint8_t* record,
+                        int16_t* flags, char* errorText);
+// The pass's bindings (the flat ones when `flat`) read one by one with SQLGetData.
+PhysResult ReadRowByRow(DataFile* dataFile, bool flat, uint8_t* record, int16_t* flags,
+                        char* errorText);
+
+}  // namespace value_conversion_detail
 
 // The table pass: each recurring binding of the data file's QueryState into the recurring
 // record, in the host's forms (numbers times 100, dates as day numbers, timestamps as text,
 // memo values spooled and referenced by a MemoRef).
-PhysResult ReadRecurringFields(DataFile* dataFile, uint8_t* recurringRecord,
-                               int16_t* recurringNullFlags, char* errorText);
+inline PhysResult ReadRecurringFields(DataFile* dataFile, uint8_t* recurringRecord,
+                                      int16_t* recurringNullFlags, char* errorText) {
+  using namespace value_conversion_detail;
+  const QueryState* state = dataFile->queryState;
+  if (state == nullptr) return kPhysSuccess;
+  if (!CanRead(state->bindingCount, state->bindings, recurringRecord, recurringNullFlags)) {
+    return kPhysCannotDo;
+  }
+  const RowBlock* block = dataFile->statement.Block();
+  if (const read_forms::BlockReads* reads = BlockReadsOf(*state, block)) {
+    return ReadBlockRow(dataFile, reads->recurring, state->bindings, *block, recurringRecord,
+                        recurringNullFlags, errorText);
+  }
+  return ReadRowByRow(dataFile, false, recurringRecord, recurringNullFlags, errorText);
+}
 
 // The flat pass: each flat binding into the flat record, in the form ODBC delivers it
 // (numbers unscaled, decimals as text, dates and timestamps as ODBC structures). Does nothing
 // for a stored procedure (kFileKindProcedure).
-PhysResult ReadFlatFields(DataFile* dataFile, uint8_t* flatRecord, int16_t* flatNullFlags,
-                          char* errorText);
+inline PhysResult ReadFlatFields(DataFile* dataFile, uint8_t* flatRecord, int16_t* flatNullFlags,
+                                 char* errorText) {
+  using namespace value_conversion_detail;
+  if (dataFile->fileKind == kFileKindProcedure) return kPhysSuccess;
+  const QueryState* state = dataFile->queryState;
+  if (state == nullptr) return kPhysSuccess;
+  if (!CanRead(state->flatBindingCount, state->flatBindings, flatRecord, flatNullFlags)) {
+    return kPhysCannotDo;
+  }
+  const RowBlock* block = dataFile->statement.Block();
+  if (const read_forms::BlockReads* reads = BlockReadsOf(*state, block)) {
+    return ReadBlockRow(dataFile, reads->flat, state->flatBindings, *block, flatRecord,
+                        flatNullFlags, errorText);
+  }
+  return ReadRowByRow(dataFile, true, flatRecord, flatNullFlags, errorText);
+}
 
 // The procedure-result pass: columns 1 to QueryState::fieldCount, each read at most once and
 // delivered to its recurring binding and, for the last data file of the query, to its flat
