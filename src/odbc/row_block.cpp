@@ -123,9 +123,17 @@ SQLRETURN RowBlock::Bind(SQLHSTMT hstmt) {
   return rc;
 }
 
+// A fetch that marks rows in error answers SQL_SUCCESS_WITH_INFO (fetchedWithRowError_ is
+// set from the row status array then); after SQL_SUCCESS every row of the block is read.
 bool RowBlock::RowInError() const {
-  if (call_ == BlockFetchCall::kFetch) return false;
-  return rowStatus_[current_] == SQL_ROW_ERROR;
+  return fetchedWithRowError_ && rowStatus_[current_] == SQL_ROW_ERROR;
+}
+
+uint32_t RowBlock::NextStop() const {
+  if (!fetchedWithRowError_) return fetched_;
+  uint32_t row = current_ + 1;
+  while (row < fetched_ && rowStatus_[row] != SQL_ROW_ERROR) ++row;
+  return row;
 }
 
 SQLRETURN RowBlock::Next(SQLHSTMT hstmt, bool* rowError) {
@@ -136,6 +144,7 @@ SQLRETURN RowBlock::Next(SQLHSTMT hstmt, bool* rowError) {
     started_ = true;
     fetched_ = 0;
     current_ = 0;
+    advanceEnd_ = 0;
     positionedRow_ = UINT32_MAX;
     fetchedWithRowError_ = false;
     rowsFetched_ = 0;
@@ -162,6 +171,7 @@ SQLRETURN RowBlock::Next(SQLHSTMT hstmt, bool* rowError) {
       }
     }
   }
+  advanceEnd_ = NextStop();
   if (RowInError()) {
     *rowError = true;
     return SQL_ERROR;

@@ -81,8 +81,7 @@ class RowBlock {
   // true; false changes nothing (then Next fetches or reports). Inline: most rows of a block
   // take this step, and it costs a fraction of a call.
   bool AdvanceWithinBlock() {
-    if (!started_ || current_ + 1 >= fetched_) return false;
-    if (call_ != BlockFetchCall::kFetch && rowStatus_[current_ + 1] == SQL_ROW_ERROR) return false;
+    if (current_ + 1 >= advanceEnd_) return false;
     ++current_;
     return true;
   }
@@ -111,11 +110,16 @@ class RowBlock {
   const uint8_t* base() const { return reinterpret_cast<const uint8_t*>(this); }
   uint8_t* MutableBase() { return reinterpret_cast<uint8_t*>(this); }
   bool RowInError() const;
+  // The first row after the current one that is in error, or the block's end.
+  uint32_t NextStop() const;
 
   uint32_t rows_ = 1;
   size_t bytes_ = 0;
   uint32_t fetched_ = 0;  // rows in the block; SQLULEN for the driver's count below
   uint32_t current_ = 0;
+  // AdvanceWithinBlock moves on while the next row lies before this: NextStop() after each
+  // Next, 0 before the first fetch and after a fetch that gave no rows.
+  uint32_t advanceEnd_ = 0;
   uint32_t positionedRow_ = UINT32_MAX;
   SQLULEN rowsFetched_ = 0;
   uint16_t slotCount_ = 0;

@@ -272,16 +272,24 @@ read_forms::BlockRead PlanRead(RowBlock& block, const read_forms::ReadForm& form
                                 false,
                                 binding.bufferOffset,
                                 binding.valueLength,
+                                0,
                                 static_cast<uint16_t>(index * sizeof(int16_t)),
                                 read_forms::kGroupUnbound,
                                 form.emptyIsValue ? 0 : 1,
-                                {}};
+                                {},
+                                nullptr};
   if (read.slot >= 0) {
     read.values = block.Values(read.slot);
     read.indicators = block.Indicators(read.slot);
     read.elementSize = block.ElementSize(read.slot);
     read.text = read_forms::ReadsText(form.kind);
     read.group = read_forms::GroupOf(form);
+    if (form.kind == Kind::kText) {
+      if (binding.valueLength == 0) read.group = read_forms::kGroupOther;
+      read.textLimit = static_cast<uint16_t>(binding.valueLength - 1u < read_forms::kTextLimit
+                                                 ? binding.valueLength - 1u
+                                                 : read_forms::kTextLimit);
+    }
   }
   return read;
 }

@@ -261,6 +261,9 @@ struct BlockRead {
   bool text;  // received as a text: the element's last byte is set to 0 before it is read
   uint16_t fieldOffset;  // the binding's bufferOffset: where its field lies in the record
   uint16_t fieldSize;    // the binding's valueLength: the bytes of a text field
+  // The characters a kText read keeps: fieldSize - 1, at most kTextLimit (a read of a field of
+  // no bytes, which keeps nothing, has group kGroupOther).
+  uint16_t textLimit;
   uint16_t flagOffset;   // where the binding's null flag lies in the flags (2 bytes each)
   uint8_t group;         // ReadGroup: how the value is converted; kGroupUnbound: not bound
   // The least indicator that means a value: 0 when an empty text is a value (emptyIsValue),
@@ -269,6 +272,9 @@ struct BlockRead {
   SQLLEN leastValue;
   // A date read's month, kept from row to row (kDayNumber).
   mutable DayNumberCache dayCache;
+  // The address of the code that reads this read's group, set by the reader at the first row
+  // it reads (value_conversion.cpp); null until then.
+  mutable const void* code;
 };
 
 // How a read takes its value from the block: the common conversions each with code of its own,

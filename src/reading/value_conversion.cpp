@@ -240,7 +240,8 @@ __attribute__((always_inline)) inline int16_t ConvertBound(uint8_t* element, SQL
                                                            uint16_t elementSize, uint8_t* field,
                                                            uint16_t fieldSize, SQLLEN leastValue,
                                                            const ReadForm& form, bool text,
-                                                           DayNumberCache* dayCache) {
+                                                           DayNumberCache* dayCache,
+                                                           uint16_t textLimit) {
   if (__builtin_expect(indicator < leastValue, 0)) {
     WriteNoValue(form, field, fieldSize);
     return 1;
@@ -272,11 +273,10 @@ __attribute__((always_inline)) inline int16_t ConvertBound(uint8_t* element, SQL
       break;
     }
     case kGroupText: {
-      if (fieldSize == 0) break;
-      // The terminator is looked for within what the field keeps; when the driver's
-      // terminator lies there, at the indicator's length, no further than it.
+      // The terminator is looked for within what the field keeps (textLimit); when the
+      // driver's terminator lies there, at the indicator's length, no further than it.
       const char* chars = reinterpret_cast<const char*>(element);
-      size_t kept = fieldSize - 1u < kTextLimit ? fieldSize - 1u : kTextLimit;
+      size_t kept = textLimit;
       if (static_cast<size_t>(indicator) < kept && chars[indicator] == '\0') {
         kept = static_cast<size_t>(indicator);
       }
@@ -297,7 +297,7 @@ __attribute__((always_inline)) inline void ReadBound(const BlockRead& read, uint
   const int16_t noValue = ConvertBound<Group>(
       read.values + static_cast<size_t>(row) * read.elementSize, read.indicators[row],
       read.elementSize, record + read.fieldOffset, read.fieldSize, read.leastValue, read.form,
-      read.text, &read.dayCache);
+      read.text, &read.dayCache, read.textLimit);
   std::memcpy(flags + read.flagOffset, &noValue, sizeof noValue);
 }
 
@@ -335,35 +335,43 @@ PhysResult ReadBlockRow(DataFile* dataFile, const BlockReadPass& pass,
                                       &&text, &&other, &&unbound, &&end};
   static_assert(sizeof kCode / sizeof kCode[0] == kGroupEnd + 1, "one entry per group");
   const BlockRead* read = reads;
-  goto *kCode[read->group];
+  // Each read keeps its code's address, set at its pass's first row, so that going on to it
+  // takes no table.
+  if (read->code == nullptr) {
+    for (const BlockRead* each = reads;; ++each) {
+      each->code = kCode[each->group];
+      if (each->group == kGroupEnd) break;
+    }
+  }
+  goto *read->code;
 raw4:
   ReadBound<kGroupRaw4>(*read, row, record, flagBytes);
-  goto *kCode[(++read)->group];
+  goto *(++read)->code;
 raw8:
   ReadBound<kGroupRaw8>(*read, row, record, flagBytes);
-  goto *kCode[(++read)->group];
+  goto *(++read)->code;
 scaledDouble:
   ReadBound<kGroupScaledDouble>(*read, row, record, flagBytes);
-  goto *kCode[(++read)->group];
+  goto *(++read)->code;
 scaledText:
   ReadBound<kGroupScaledText>(*read, row, record, flagBytes);
-  goto *kCode[(++read)->group];
+  goto *(++read)->code;
 dayNumber:
   ReadBound<kGroupDayNumber>(*read, row, record, flagBytes);
-  goto *kCode[(++read)->group];
+  goto *(++read)->code;
 text:
   ReadBound<kGroupText>(*read, row, record, flagBytes);
-  goto *kCode[(++read)->group];
+  goto *(++read)->code;
 other:
   ReadBound<kGroupOther>(*read, row, record, flagBytes);
-  goto *kCode[(++read)->group];
+  goto *(++read)->code;
 unbound: {
   ReceiveArea area;
   const uint16_t k = static_cast<uint16_t>(read - reads);
   PhysResult result =
       ReadOneBinding(dataFile, read->form, bindings[k], k, area, record, flags, errorText);
   if (result != kPhysSuccess) return result;
-  goto *kCode[(++read)->group];
+  goto *(++read)->code;
 }
 end:
   return kPhysSuccess;

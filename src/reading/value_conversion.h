@@ -73,11 +73,12 @@ inline PhysResult ReadRecurringFields(DataFile* dataFile, uint8_t* recurringReco
     return kPhysCannotDo;
   }
   const RowBlock* block = dataFile->statement.Block();
-  if (const read_forms::BlockReads* reads = BlockReadsOf(*state, block)) {
-    return ReadBlockRow(dataFile, reads->recurring, state->bindings, *block, recurringRecord,
-                        recurringNullFlags, errorText);
+  const read_forms::BlockReads* reads = BlockReadsOf(*state, block);
+  if (reads == nullptr) {
+    return ReadRowByRow(dataFile, false, recurringRecord, recurringNullFlags, errorText);
   }
-  return ReadRowByRow(dataFile, false, recurringRecord, recurringNullFlags, errorText);
+  return ReadBlockRow(dataFile, reads->recurring, state->bindings, *block, recurringRecord,
+                      recurringNullFlags, errorText);
 }
 
 // The flat pass: each flat binding into the flat record, in the form ODBC delivers it

@@ -30,25 +30,20 @@ inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
 // arithmetic rounds a quotient to its 64-bit significand first, and rounding that again to
 // 53 bits can miss the nearest double; the precision control is set to 53 bits for the
 // division, so it is rounded once, as SSE2 and std::from_chars round it.
-inline double DivideOnce(double numerator, double denominator) {
+inline double DivideOnce(double numerator, const double& denominator) {
 #if defined(__i386__) && !defined(__SSE2_MATH__)
-  double quotient;
+  // The quotient stays on the x87 stack: rounded to 53 bits by the division itself, it is a
+  // double's value already (no exponent of these quotients lies outside a double's range).
   uint16_t saved;
-  uint16_t precision53;
+  __asm__ volatile("fnstcw %0" : "=m"(saved));
+  const uint16_t precision53 = static_cast<uint16_t>((saved & 0xFCFF) | 0x0200);
+  double quotient = numerator;
   __asm__ volatile(
-      "fnstcw %[saved]\n\t"
-      "movzwl %[saved], %%eax\n\t"
-      "andl $0xFCFF, %%eax\n\t"
-      "orl $0x0200, %%eax\n\t"
-      "movw %%ax, %[precision53]\n\t"
       "fldcw %[precision53]\n\t"
-      "fldl %[numerator]\n\t"
       "fdivl %[denominator]\n\t"
-      "fstpl %[quotient]\n\t"
       "fldcw %[saved]"
-      : [saved] "=m"(saved), [precision53] "=m"(precision53), [quotient] "=m"(quotient)
-      : [numerator] "m"(numerator), [denominator] "m"(denominator)
-      : "eax", "cc");
+      : "+t"(quotient)
+      : [denominator] "m"(denominator), [precision53] "m"(precision53), [saved] "m"(saved));
   return quotient;
 #else
   return numerator / denominator;

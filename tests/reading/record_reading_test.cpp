@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -173,6 +174,51 @@ TEST_F(FiveRowsTest, FetchFailuresAreReportedAndOnlyNoDataEndsTheData) {
     ASSERT_EQ(Read(), 0) << errorText_;
     EXPECT_EQ(records_->recordRead, 1);
     EXPECT_EQ(Id(), rowByRow ? 2 : 1);
+  }
+}
+
+// A block fetch that marks rows in error (SQL_SUCCESS_WITH_INFO, SQL_ROW_ERROR in the row
+// status array): each such row is reported with the fetch's diagnostic when it is reached,
+// never delivered and never taken for the end; the rows around it are delivered in order.
+TEST_F(FiveRowsTest, RowsOfABlockInErrorAreReportedWhereTheyLie) {
+  if (testing::ReadsRowByRow()) GTEST_SKIP() << "no row status array row by row";
+  for (const std::vector<SQLUSMALLINT>& errorRows :
+       {std::vector<SQLUSMALLINT>{2}, std::vector<SQLUSMALLINT>{0, 3, 4}}) {
+    SCOPED_TRACE(::testing::PrintToString(errorRows));
+    ASSERT_EQ(Execute(), 0) << errorText_;
+    layer::Fault fault;
+    fault.function = "SQLFetchScroll";
+    fault.result = SQL_SUCCESS_WITH_INFO;
+    fault.diagnostic = layer::Diagnostic{"01S01", "error in row", 0};
+    fault.callDriver = true;
+    layer::ArmFault(fault);
+    layer::AfterNthCall("SQLFetchScroll", 1, [&errorRows](SQLHANDLE statement) {
+      SQLUSMALLINT* status = nullptr;
+      ASSERT_TRUE(SQL_SUCCEEDED(
+          SQLGetStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, &status, 0, nullptr)));
+      ASSERT_NE(status, nullptr);
+      for (SQLUSMALLINT row : errorRows) status[row] = SQL_ROW_ERROR;
+    });
+    for (int32_t id = 1; id <= 5; ++id) {
+      SCOPED_TRACE(id);
+      std::strcpy(errorText_, kUntouchedText);
+      const bool inError =
+          std::find(errorRows.begin(), errorRows.end(), id - 1) != errorRows.end();
+      if (inError) {
+        EXPECT_EQ(Read(), 9);
+        EXPECT_STREQ(errorText_, "ODBC error: error in row");
+        EXPECT_EQ(records_->recordRead, 0);
+        EXPECT_EQ(records_->recurring[table_.Field("id")->recurringOffset], kUntouched);
+      } else {
+        ASSERT_EQ(Read(), 0) << errorText_;
+        EXPECT_EQ(records_->recordRead, 1);
+        EXPECT_EQ(Id(), id);
+      }
+    }
+    EXPECT_EQ(Read(), 0);
+    EXPECT_EQ(records_->recordRead, 0);
+    EXPECT_EQ(table_.state()->recordsDelivered, 5u - errorRows.size());
+    layer::DisarmFaults();
   }
 }
 

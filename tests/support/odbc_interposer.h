@@ -149,6 +149,10 @@ void ArmFault(Fault fault);
 // of `function` ("" for any but SQLError) goes on; the call then proceeds as usual (faults
 // included). For what must happen at an exact point of a flow, e.g. killing a server.
 void BeforeNthCall(const std::string& function, int nth, std::function<void()> action);
+// Runs `action` with the call's handle (on the calling thread, with the layer unlocked) right
+// after the driver has answered the nth next call of `function`, before the caller sees the
+// answer: to change what the driver wrote, e.g. a row status of a fetched block.
+void AfterNthCall(const std::string& function, int nth, std::function<void(SQLHANDLE)> action);
 // The nth next call of `function` ("" for any) returns `result`.
 void FailNthCall(const std::string& function, int nth, SQLRETURN result,
                  std::optional<Diagnostic> diagnostic = std::nullopt);

@@ -27,6 +27,13 @@ struct ArmedAction {
   std::function<void()> action;
 };
 
+struct ArmedAfterAction {
+  std::string function;
+  int nth = 1;
+  int seen = 0;
+  std::function<void(SQLHANDLE)> action;
+};
+
 struct PendingDiagnostic {
   SQLHANDLE handle;
   Diagnostic diagnostic;
@@ -38,6 +45,7 @@ struct LayerState {
   Persona persona;
   std::vector<ArmedFault> faults;
   std::vector<ArmedAction> actions;
+  std::vector<ArmedAfterAction> afterActions;
   int faultsFired = 0;
   std::vector<CallRecord> log;
   unsigned long long logGeneration = 0;  // changes whenever the log is cleared
@@ -185,6 +193,12 @@ void BeforeNthCall(const std::string& function, int nth, std::function<void()> a
   state.actions.push_back({function, std::max(nth, 1), 0, std::move(action)});
 }
 
+void AfterNthCall(const std::string& function, int nth, std::function<void(SQLHANDLE)> action) {
+  LayerState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.afterActions.push_back({function, std::max(nth, 1), 0, std::move(action)});
+}
+
 void FailNthCall(const std::string& function, int nth, SQLRETURN result,
                  std::optional<Diagnostic> diagnostic) {
   Fault fault;
@@ -261,6 +275,7 @@ void Reset() {
   state.persona = Persona();
   state.faults.clear();
   state.actions.clear();
+  state.afterActions.clear();
   state.faultsFired = 0;
   state.log.clear();
   state.counts.clear();
@@ -354,15 +369,29 @@ void Call::Record(SQLRETURN result, bool answeredByLayer) {
 
 SQLRETURN Call::Forward(SQLRETURN driverResult) {
   LayerState& state = State();
-  std::lock_guard<std::mutex> lock(state.mutex);
   SQLRETURN result = driverResult;
-  if (pending_) {
-    result = pending_->result;
-    MarkAnswered(state, record_.handle, pending_->diagnostic, pending_->diagnosticOnAnyHandle);
-  } else {
-    ForgetHandle(state, record_.handle);
+  std::vector<std::function<void(SQLHANDLE)>> due;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (pending_) {
+      result = pending_->result;
+      MarkAnswered(state, record_.handle, pending_->diagnostic, pending_->diagnosticOnAnyHandle);
+    } else {
+      ForgetHandle(state, record_.handle);
+    }
+    Record(result, false);
+    auto& actions = state.afterActions;
+    for (auto& armed : actions) {
+      if (armed.function == record_.function && ++armed.seen == armed.nth) {
+        due.push_back(std::move(armed.action));
+        armed.action = nullptr;
+      }
+    }
+    actions.erase(std::remove_if(actions.begin(), actions.end(),
+                                 [](const ArmedAfterAction& armed) { return !armed.action; }),
+                  actions.end());
   }
-  Record(result, false);
+  for (auto& action : due) action(record_.handle);
   return result;
 }
 
