@@ -323,8 +323,8 @@ void PlanBlockReads(DataFile* const* dataFiles, uint16_t count, RowBlock* block)
       flat[k] = PlanRead(*block, read_forms::FlatForm(state->flatBindings[k]),
                          state->flatBindings[k], k);
     }
-    reads->recurring = {recurring, state->bindingCount};
-    reads->flat = {flat, state->flatBindingCount};
+    reads->recurring = {recurring, state->bindingCount, state->bindings};
+    reads->flat = {flat, state->flatBindingCount, state->flatBindings};
     state->blockReads = reads;
     state->readsBlock = block;
   }

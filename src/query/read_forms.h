@@ -308,6 +308,7 @@ inline ReadGroup GroupOf(const ReadForm& form) {
 struct BlockReadPass {
   const BlockRead* inOrder;
   uint16_t count;
+  const ColumnBinding* bindings;  // the pass's bindings (QueryState's), one per read
 };
 
 // What QueryState::blockReads holds: both passes, in one allocation with their reads.

@@ -321,9 +321,8 @@ namespace value_conversion_detail {
 // in binding order: each bound value straight from the block by its read's group, and a
 // binding that is not bound (a memo value, a column the driver could not bind) read with
 // SQLGetData in its turn.
-PhysResult ReadBlockRow(DataFile* dataFile, const BlockReadPass& pass,
-                        const ColumnBinding* bindings, const RowBlock& block, uint8_t* record,
-                        int16_t* flags, char* errorText) {
+PhysResult ReadBlockRow(DataFile* dataFile, const BlockReadPass& pass, const RowBlock& block,
+                        uint8_t* record, int16_t* flags, char* errorText) {
   const uint32_t row = block.CurrentRow();
   uint8_t* flagBytes = reinterpret_cast<uint8_t*>(flags);
   const BlockRead* const reads = pass.inOrder;
@@ -369,7 +368,7 @@ unbound: {
   ReceiveArea area;
   const uint16_t k = static_cast<uint16_t>(read - reads);
   PhysResult result =
-      ReadOneBinding(dataFile, read->form, bindings[k], k, area, record, flags, errorText);
+      ReadOneBinding(dataFile, read->form, pass.bindings[k], k, area, record, flags, errorText);
   if (result != kPhysSuccess) return result;
   goto *(++read)->code;
 }

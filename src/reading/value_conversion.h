@@ -53,8 +53,7 @@ inline const read_forms::BlockReads* BlockReadsOf(const QueryState& state,
 
 // The block's current row for one pass's reads, in binding order (value_conversion.cpp).
 PhysResult ReadBlockRow(DataFile* dataFile, const read_forms::BlockReadPass& pass,
-                        const ColumnBinding* bindings, const RowBlock& block, uint8_t* record,
-                        int16_t* flags, char* errorText);
+                        const RowBlock& block, uint8_t* record, int16_t* flags, char* errorText);
 // The pass's bindings (the flat ones when `flat`) read one by one with SQLGetData.
 PhysResult ReadRowByRow(DataFile* dataFile, bool flat, uint8_t* record, int16_t* flags,
                         char* errorText);
@@ -69,16 +68,20 @@ inline PhysResult ReadRecurringFields(DataFile* dataFile, uint8_t* recurringReco
   using namespace value_conversion_detail;
   const QueryState* state = dataFile->queryState;
   if (state == nullptr) return kPhysSuccess;
+  const RowBlock* block = dataFile->statement.Block();
+  if (const read_forms::BlockReads* reads = BlockReadsOf(*state, block)) {
+    // The reads were worked out from the bindings: only the host's buffers are in question.
+    if (reads->recurring.count != 0 &&
+        (recurringRecord == nullptr || recurringNullFlags == nullptr)) {
+      return kPhysCannotDo;
+    }
+    return ReadBlockRow(dataFile, reads->recurring, *block, recurringRecord, recurringNullFlags,
+                        errorText);
+  }
   if (!CanRead(state->bindingCount, state->bindings, recurringRecord, recurringNullFlags)) {
     return kPhysCannotDo;
   }
-  const RowBlock* block = dataFile->statement.Block();
-  const read_forms::BlockReads* reads = BlockReadsOf(*state, block);
-  if (reads == nullptr) {
-    return ReadRowByRow(dataFile, false, recurringRecord, recurringNullFlags, errorText);
-  }
-  return ReadBlockRow(dataFile, reads->recurring, state->bindings, *block, recurringRecord,
-                      recurringNullFlags, errorText);
+  return ReadRowByRow(dataFile, false, recurringRecord, recurringNullFlags, errorText);
 }
 
 // The flat pass: each flat binding into the flat record, in the form ODBC delivers it
@@ -90,13 +93,15 @@ inline PhysResult ReadFlatFields(DataFile* dataFile, uint8_t* flatRecord, int16_
   if (dataFile->fileKind == kFileKindProcedure) return kPhysSuccess;
   const QueryState* state = dataFile->queryState;
   if (state == nullptr) return kPhysSuccess;
-  if (!CanRead(state->flatBindingCount, state->flatBindings, flatRecord, flatNullFlags)) {
-    return kPhysCannotDo;
-  }
   const RowBlock* block = dataFile->statement.Block();
   if (const read_forms::BlockReads* reads = BlockReadsOf(*state, block)) {
-    return ReadBlockRow(dataFile, reads->flat, state->flatBindings, *block, flatRecord,
-                        flatNullFlags, errorText);
+    if (reads->flat.count != 0 && (flatRecord == nullptr || flatNullFlags == nullptr)) {
+      return kPhysCannotDo;
+    }
+    return ReadBlockRow(dataFile, reads->flat, *block, flatRecord, flatNullFlags, errorText);
+  }
+  if (!CanRead(state->flatBindingCount, state->flatBindings, flatRecord, flatNullFlags)) {
+    return kPhysCannotDo;
   }
   return ReadRowByRow(dataFile, true, flatRecord, flatNullFlags, errorText);
 }
