@@ -327,15 +327,15 @@ PhysResult ReadBlockRow(DataFile* dataFile, const BlockReadPass& pass, const Row
   uint8_t* flagBytes = reinterpret_cast<uint8_t*>(flags);
   const BlockRead* const reads = pass.inOrder;
   // Threaded (GCC's labels as values, which the mingw-w64 build has too): each read's code
-  // ends by going straight to the code of the next read's group, and the pass's reads end
-  // with a read of group kGroupEnd. No loop test and no range check per value: about 30
-  // instructions a row of 10 columns fewer than a switch in a loop (measured, bench/).
+  // ends by going straight to the code of the next read, whose address the read keeps, and
+  // the pass's reads end with a read of group kGroupEnd. No loop test, no range check and no
+  // table per value: about 45 instructions a row of 10 columns fewer than a switch in a loop
+  // (measured, bench/).
   static const void* const kCode[] = {&&raw4, &&raw8, &&scaledDouble, &&scaledText, &&dayNumber,
                                       &&text, &&other, &&unbound, &&end};
   static_assert(sizeof kCode / sizeof kCode[0] == kGroupEnd + 1, "one entry per group");
   const BlockRead* read = reads;
-  // Each read keeps its code's address, set at its pass's first row, so that going on to it
-  // takes no table.
+  // The addresses are set at the pass's first row.
   if (read->code == nullptr) {
     for (const BlockRead* each = reads;; ++each) {
       each->code = kCode[each->group];
