@@ -30,12 +30,6 @@
 namespace tamarind::testing {
 namespace {
 
-// The double times 100, rounded once to double as the reading does.
-double Scaled(double value) {
-  volatile double scaled = value * 100.0;
-  return scaled;
-}
-
 // How the database's value reaches the host.
 enum class Form {
   kInteger,  // an integer in the field's width, the same in both records

@@ -21,12 +21,6 @@
 namespace tamarind::testing {
 namespace {
 
-// The double times 100, rounded once to double as the reading does.
-double Scaled(double value) {
-  volatile double scaled = value * 100.0;
-  return scaled;
-}
-
 struct ReadingDriverCase {
   Driver driver;
   const char* orderLines;  // as the table name list gives them

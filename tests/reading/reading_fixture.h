@@ -24,6 +24,7 @@
 #include "support/odbc_interposer.h"
 #include "support/plugin_connection.h"
 #include "support/plugin_scope.h"
+#include "support/rounded.h"
 #include "support/temp_dir.h"
 
 namespace tamarind::testing {
@@ -34,6 +35,9 @@ constexpr uint8_t kUntouched = 0xAB;
 constexpr int16_t kFlagUntouched = 0x7777;
 // Bytes left free after each field, so that a value written past its field shows.
 constexpr int16_t kFieldGap = 9;
+
+// The double times 100, rounded once to double as the reading does.
+inline double Scaled(double value) { return Rounded(value * 100.0); }
 
 template <typename T>
 std::string Bytes(const T& value) {
